@@ -1,0 +1,30 @@
+#pragma once
+// A failed step: the error number that handlers show after their own text
+// ("...错误号:" followed by the number), and a short description.
+#include <stdexcept>
+#include <string>
+
+namespace kx {
+
+enum ErrorNumber : int {
+    kErrInvalidCall = 5,       // invalid procedure call or argument
+    kErrOverflow = 6,          // a number beyond the range of a double
+    kErrDivisionByZero = 11,
+    kErrTypeMismatch = 13,
+    kErrFileNotFound = 53,
+    kErrNoCurrentRecord = 3021, // the record navigator stands on no row
+    kErrDatabase = 3049,        // the database could not be read or written
+    kErrReadOnly = 3027,        // the database cannot be written
+    kErrBadSource = 3131,       // a record source text that cannot be run
+};
+
+class Failure : public std::runtime_error {
+public:
+    Failure(int number, const std::string &what) : std::runtime_error(what), number_(number) {}
+    int number() const { return number_; }
+
+private:
+    int number_;
+};
+
+} // namespace kx
