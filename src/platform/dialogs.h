@@ -1,0 +1,44 @@
+#pragma once
+// Every message box, input box and file dialog of the program goes through
+// this interface, so that tests can script the answers.
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace kx {
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // Yes/No confirmation; true for Yes. Closing the box counts as No.
+    virtual bool yesNo(const QString &text) = 0;
+    // Information box with an OK button only.
+    virtual void message(const QString &text) = 0;
+    // Input box; std::nullopt when cancelled.
+    virtual std::optional<QString> input(const QString &prompt, const QString &defaultText = {}) = 0;
+    // File dialogs; std::nullopt when cancelled. `filter` as Qt writes it ("Excel (*.xls)").
+    virtual std::optional<QString> openFileName(const QString &caption, const QString &filter) = 0;
+    virtual std::optional<QString> saveFileName(const QString &caption, const QString &filter) = 0;
+    // The system beep.
+    virtual void beep() = 0;
+};
+
+// The dialogs in use; Qt's own unless a test installed others.
+Dialogs &dialogs();
+// Installs `d` (not owned) for the dialogs in use; nullptr goes back to Qt's.
+void setDialogs(Dialogs *d);
+
+// Qt implementation: plain-text boxes titled with the application's name.
+class QtDialogs : public Dialogs {
+public:
+    bool yesNo(const QString &text) override;
+    void message(const QString &text) override;
+    std::optional<QString> input(const QString &prompt, const QString &defaultText) override;
+    std::optional<QString> openFileName(const QString &caption, const QString &filter) override;
+    std::optional<QString> saveFileName(const QString &caption, const QString &filter) override;
+    void beep() override;
+};
+
+} // namespace kx

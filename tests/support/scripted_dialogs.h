@@ -1,0 +1,51 @@
+#pragma once
+// Dialogs for tests: every box the program shows must be expected, in order,
+// with its exact text; the scripted answer is given back.
+#include "platform/dialogs.h"
+
+#include <QStringList>
+
+#include <deque>
+
+namespace kx::test {
+
+class ScriptedDialogs : public Dialogs {
+public:
+    ScriptedDialogs();  // installs itself
+    ~ScriptedDialogs() override; // restores Qt's dialogs; fails on unanswered expectations
+
+    ScriptedDialogs &expectYesNo(const QString &text, bool yes);
+    ScriptedDialogs &expectMessage(const QString &text);
+    // std::nullopt answers Cancel.
+    ScriptedDialogs &expectInput(const QString &prompt, std::optional<QString> answer);
+    ScriptedDialogs &expectOpenFile(std::optional<QString> answer);
+    ScriptedDialogs &expectSaveFile(std::optional<QString> answer);
+
+    // Every text shown so far, in order.
+    const QStringList &shown() const { return shown_; }
+    int beeps() const { return beeps_; }
+    bool allAnswered() const { return script_.empty(); }
+
+    bool yesNo(const QString &text) override;
+    void message(const QString &text) override;
+    std::optional<QString> input(const QString &prompt, const QString &defaultText) override;
+    std::optional<QString> openFileName(const QString &caption, const QString &filter) override;
+    std::optional<QString> saveFileName(const QString &caption, const QString &filter) override;
+    void beep() override { ++beeps_; }
+
+private:
+    enum class Kind { YesNo, Message, Input, OpenFile, SaveFile };
+    struct Step {
+        Kind kind;
+        QString text;
+        bool yes = false;
+        std::optional<QString> answer;
+    };
+    std::optional<Step> next(Kind kind, const QString &text);
+
+    std::deque<Step> script_;
+    QStringList shown_;
+    int beeps_ = 0;
+};
+
+} // namespace kx::test
