@@ -1,0 +1,590 @@
+#include "recipe_store.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <filesystem>
+
+namespace kx {
+
+namespace {
+
+int errorNumberOf(int rc)
+{
+    switch (rc & 0xff) {
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return kErrReadOnly;
+    default:
+        return kErrDatabase;
+    }
+}
+
+std::string lower(std::string_view s)
+{
+    std::string out(s);
+    for (char &c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+} // namespace
+
+// --- RecipeDatabase -------------------------------------------------------
+
+RecipeDatabase::RecipeDatabase(sqlite3 *db, std::string path) : db_(db), path_(std::move(path))
+{
+    sqlite3_busy_timeout(db_, 500);
+}
+
+RecipeDatabase::~RecipeDatabase()
+{
+    for (auto &[sql, st] : cache_)
+        sqlite3_finalize(st);
+    sqlite3_close(db_);
+}
+
+std::unique_ptr<RecipeDatabase> RecipeDatabase::open(const std::string &path)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        throw Failure(kErrFileNotFound, "数据库文件不存在: " + path);
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string msg = db ? sqlite3_errmsg(db) : "cannot open";
+        sqlite3_close(db);
+        throw Failure(kErrDatabase, "数据库打不开: " + msg);
+    }
+    std::unique_ptr<RecipeDatabase> self(new RecipeDatabase(db, path));
+    // Every column the program names must be there.
+    std::vector<bool> seen(recipeColumns().size(), false);
+    sqlite3_stmt *st = nullptr;
+    std::string sql = "PRAGMA table_info(" + quoteIdentifier(kRecipeTable) + ")";
+    rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+    if (rc != SQLITE_OK)
+        throw Failure(kErrDatabase, std::string("数据库打不开: ") + sqlite3_errmsg(db));
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const char *name = reinterpret_cast<const char *>(sqlite3_column_text(st, 1));
+        int i = name ? recipeColumnIndex(name) : -1;
+        if (i >= 0)
+            seen[i] = true;
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        throw Failure(kErrDatabase, std::string("数据库打不开: ") + sqlite3_errmsg(db));
+    for (size_t i = 0; i < seen.size(); ++i)
+        if (!seen[i])
+            throw Failure(kErrDatabase, "数据库中的表 配方 缺少列 " + recipeColumns()[i]);
+    return self;
+}
+
+std::unique_ptr<RecipeDatabase> RecipeDatabase::create(const std::string &path)
+{
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec))
+        throw Failure(kErrInvalidCall, "file exists: " + path);
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string msg = db ? sqlite3_errmsg(db) : "cannot create";
+        sqlite3_close(db);
+        throw Failure(kErrDatabase, msg);
+    }
+    std::unique_ptr<RecipeDatabase> self(new RecipeDatabase(db, path));
+    std::string sql = "CREATE TABLE " + quoteIdentifier(kRecipeTable) + " (\"id\" INTEGER PRIMARY KEY";
+    for (const auto &c : recipeColumns())
+        sql += ", " + quoteIdentifier(c) + " TEXT NOT NULL DEFAULT ''";
+    sql += ")";
+    self->exec(sql);
+    return self;
+}
+
+void RecipeDatabase::exec(const std::string &sql)
+{
+    char *err = nullptr;
+    int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        std::string msg = err ? err : "error";
+        sqlite3_free(err);
+        throw Failure(errorNumberOf(rc), msg);
+    }
+}
+
+sqlite3_stmt *RecipeDatabase::statement(const std::string &sql)
+{
+    for (auto &[text, st] : cache_) {
+        if (text == sql) {
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+            return st;
+        }
+    }
+    sqlite3_stmt *st = nullptr;
+    int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc);
+    cache_.emplace_back(sql, st);
+    return st;
+}
+
+void RecipeDatabase::fail(int rc) const { throw Failure(errorNumberOf(rc), sqlite3_errmsg(db_)); }
+
+int64_t RecipeDatabase::insertRow(const std::vector<std::pair<std::string, std::string>> &values)
+{
+    std::string sql = "INSERT INTO " + quoteIdentifier(kRecipeTable);
+    if (values.empty()) {
+        sql += " DEFAULT VALUES";
+    } else {
+        std::string names, marks;
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (recipeColumnIndex(values[i].first) < 0)
+                throw Failure(kErrInvalidCall, "unknown column " + values[i].first);
+            names += (i ? ", " : "") + quoteIdentifier(values[i].first);
+            marks += i ? ", ?" : "?";
+        }
+        sql += " (" + names + ") VALUES (" + marks + ")";
+    }
+    sqlite3_stmt *st = statement(sql);
+    for (size_t i = 0; i < values.size(); ++i)
+        sqlite3_bind_text(st, static_cast<int>(i + 1), values[i].second.data(),
+                          static_cast<int>(values[i].second.size()), SQLITE_TRANSIENT);
+    int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE)
+        fail(rc);
+    return sqlite3_last_insert_rowid(db_);
+}
+
+void RecipeDatabase::transaction(const std::function<void()> &work)
+{
+    exec("BEGIN IMMEDIATE");
+    try {
+        work();
+        exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+// --- Source texts ---------------------------------------------------------
+
+namespace {
+
+std::vector<std::string> tokenize(std::string_view s)
+{
+    std::vector<std::string> tokens;
+    size_t i = 0;
+    while (i < s.size()) {
+        char c = s[i];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            ++i;
+        } else if (c == '(' || c == ')' || c == ',' || c == '>' || c == '&' || c == '*') {
+            tokens.emplace_back(1, c);
+            ++i;
+        } else if (c == '[') {
+            size_t e = s.find(']', i);
+            if (e == std::string_view::npos)
+                throw Failure(kErrBadSource, "unterminated [");
+            tokens.emplace_back(s.substr(i + 1, e - i - 1));
+            ++i, i = e + 1;
+        } else {
+            size_t b = i;
+            while (i < s.size() && std::string_view(" \t\r\n(),>&*[").find(s[i]) == std::string_view::npos)
+                ++i;
+            tokens.emplace_back(s.substr(b, i - b));
+        }
+    }
+    return tokens;
+}
+
+} // namespace
+
+SourceQuery translateSource(std::string_view source)
+{
+    const auto tokens = tokenize(source);
+    const auto bad = [&](const std::string &why) -> Failure {
+        return Failure(kErrBadSource, "record source not understood (" + why + "): " + std::string(source));
+    };
+    size_t k = 0;
+    const auto peekKeyword = [&](const char *kw) { return k < tokens.size() && lower(tokens[k]) == kw; };
+    const auto expect = [&](const char *kw) {
+        if (!peekKeyword(kw))
+            throw bad(std::string("expected ") + kw);
+        ++k;
+    };
+    const auto column = [&]() {
+        if (k >= tokens.size() || recipeColumnIndex(tokens[k]) < 0)
+            throw bad("unknown column");
+        return tokens[k++];
+    };
+    SourceQuery q;
+    if (tokens.size() == 1 && tokens[0] == kRecipeTable) {
+        k = 1;
+    } else {
+        expect("select");
+        expect("*");
+        expect("from");
+        if (k >= tokens.size() || tokens[k] != kRecipeTable)
+            throw bad("unknown table");
+        ++k;
+        if (peekKeyword("where")) {
+            ++k;
+            expect("instr");
+            expect("(");
+            q.filterColumn = column();
+            expect(",");
+            q.valueColumn = column();
+            expect(")");
+            expect(">");
+            expect("0");
+        }
+        if (peekKeyword("order")) {
+            ++k;
+            expect("by");
+            q.orderColumns.push_back(column());
+            while (k < tokens.size() && tokens[k] == "&") {
+                ++k;
+                q.orderColumns.push_back(column());
+            }
+        }
+    }
+    if (k != tokens.size())
+        throw bad("unexpected text");
+    std::string sql = "SELECT \"id\" FROM " + quoteIdentifier(kRecipeTable);
+    if (!q.filterColumn.empty())
+        sql += " WHERE instr(" + quoteIdentifier(q.filterColumn) + ", " + quoteIdentifier(q.valueColumn) + ") > 0";
+    sql += " ORDER BY ";
+    for (size_t i = 0; i < q.orderColumns.size(); ++i)
+        sql += (i ? " || " : "") + ("coalesce(" + quoteIdentifier(q.orderColumns[i]) + ", '')");
+    sql += q.orderColumns.empty() ? "\"id\"" : ", \"id\"";
+    q.keysSql = sql;
+    return q;
+}
+
+// --- Recordset ------------------------------------------------------------
+
+Recordset::Recordset(RecipeDatabase &db) : db_(db) {}
+
+void Recordset::open(const std::string &source)
+{
+    SourceQuery q = translateSource(source);
+    sqlite3_stmt *st = db_.statement(q.keysSql);
+    std::vector<int64_t> keys;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        keys.push_back(sqlite3_column_int64(st, 0));
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE)
+        db_.fail(rc);
+    RowTexts first;
+    if (!keys.empty())
+        first = readRow(keys.front());
+    source_ = source;
+    keys_ = std::move(keys);
+    mode_ = EditMode::None;
+    deleted_ = false;
+    pos_ = keys_.empty() ? -1 : 0;
+    row_ = std::move(first);
+    dirty_.assign(recipeColumns().size(), false);
+    changed();
+}
+
+RowTexts Recordset::readRow(int64_t key)
+{
+    static const std::string sql = [] {
+        std::string s = "SELECT ";
+        const auto &cols = recipeColumns();
+        for (size_t i = 0; i < cols.size(); ++i)
+            s += (i ? ", " : "") + quoteIdentifier(cols[i]);
+        return s + " FROM " + quoteIdentifier(kRecipeTable) + " WHERE \"id\" = ?";
+    }();
+    sqlite3_stmt *st = db_.statement(sql);
+    sqlite3_bind_int64(st, 1, key);
+    int rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW) {
+        sqlite3_reset(st);
+        if (rc == SQLITE_DONE)
+            throw Failure(kErrNoCurrentRecord, "the row was deleted");
+        db_.fail(rc);
+    }
+    RowTexts row(recipeColumns().size());
+    for (size_t i = 0; i < row.size(); ++i) {
+        const unsigned char *t = sqlite3_column_text(st, static_cast<int>(i));
+        if (t)
+            row[i].assign(reinterpret_cast<const char *>(t), sqlite3_column_bytes(st, static_cast<int>(i)));
+    }
+    sqlite3_reset(st);
+    return row;
+}
+
+bool Recordset::hasCurrent() const
+{
+    if (mode_ == EditMode::Add)
+        return true;
+    return !deleted_ && pos_ >= 0 && pos_ < static_cast<long>(keys_.size());
+}
+
+void Recordset::requireCurrent() const
+{
+    if (!hasCurrent())
+        throw Failure(kErrNoCurrentRecord, "no current record");
+}
+
+long Recordset::AbsolutePosition() const
+{
+    if (mode_ == EditMode::Add)
+        return -1;
+    requireCurrent();
+    return pos_;
+}
+
+bool Recordset::Eof() const
+{
+    return keys_.empty() || pos_ >= static_cast<long>(keys_.size());
+}
+
+bool Recordset::Bof() const { return keys_.empty() || pos_ < 0; }
+
+void Recordset::changed()
+{
+    if (onChanged_)
+        onChanged_();
+}
+
+void Recordset::load(long position)
+{
+    // A move drops a pending row, as it does in the navigator: nothing is written.
+    const long n = static_cast<long>(keys_.size());
+    if (position < 0 || position >= n) {
+        mode_ = EditMode::None;
+        deleted_ = false;
+        pos_ = position < 0 ? -1 : n;
+        row_.clear();
+        changed();
+        return;
+    }
+    RowTexts row = readRow(keys_[position]);
+    mode_ = EditMode::None;
+    deleted_ = false;
+    pos_ = position;
+    row_ = std::move(row);
+    dirty_.assign(recipeColumns().size(), false);
+    changed();
+}
+
+void Recordset::moveTo(long position)
+{
+    if (position < 0 || position >= static_cast<long>(keys_.size()))
+        throw Failure(kErrNoCurrentRecord, "no such row");
+    load(position);
+}
+
+void Recordset::MoveFirst()
+{
+    if (keys_.empty())
+        throw Failure(kErrNoCurrentRecord, "no current record");
+    load(0);
+}
+
+void Recordset::MoveLast()
+{
+    if (keys_.empty())
+        throw Failure(kErrNoCurrentRecord, "no current record");
+    load(static_cast<long>(keys_.size()) - 1);
+}
+
+void Recordset::MoveNext()
+{
+    if (deleted_) {
+        // The row that followed the deleted one now stands at its position.
+        load(pos_);
+        return;
+    }
+    if (Eof() || mode_ == EditMode::Add)
+        throw Failure(kErrNoCurrentRecord, "no current record");
+    load(pos_ + 1);
+}
+
+void Recordset::MovePrevious()
+{
+    if (deleted_) {
+        load(pos_ - 1);
+        return;
+    }
+    if (Bof() || mode_ == EditMode::Add)
+        throw Failure(kErrNoCurrentRecord, "no current record");
+    load(pos_ - 1);
+}
+
+void Recordset::Move(long n)
+{
+    requireCurrent();
+    if (mode_ == EditMode::Add)
+        throw Failure(kErrNoCurrentRecord, "no current record");
+    const long target = pos_ + n;
+    const long count = static_cast<long>(keys_.size());
+    load(target < 0 ? -1 : (target >= count ? count : target));
+}
+
+void Recordset::AddNew()
+{
+    mode_ = EditMode::Add;
+    row_.assign(recipeColumns().size(), std::string());
+    dirty_.assign(recipeColumns().size(), false);
+    changed();
+}
+
+void Recordset::Edit()
+{
+    requireCurrent();
+    if (mode_ == EditMode::None)
+        mode_ = EditMode::Edit;
+}
+
+void Recordset::CancelUpdate()
+{
+    if (mode_ == EditMode::Add) {
+        mode_ = EditMode::None;
+        load(pos_);
+        return;
+    }
+    if (mode_ == EditMode::Edit)
+        load(pos_);
+}
+
+const std::string &Recordset::Field(std::string_view column) const
+{
+    requireCurrent();
+    int i = recipeColumnIndex(column);
+    if (i < 0)
+        throw Failure(kErrInvalidCall, "unknown column " + std::string(column));
+    return row_[i];
+}
+
+void Recordset::setField(std::string_view column, std::string value)
+{
+    requireCurrent();
+    if (mode_ == EditMode::None)
+        throw Failure(kErrInvalidCall, "the row is not open for change");
+    int i = recipeColumnIndex(column);
+    if (i < 0)
+        throw Failure(kErrInvalidCall, "unknown column " + std::string(column));
+    row_[i] = std::move(value);
+    dirty_[i] = true;
+}
+
+void Recordset::Update()
+{
+    requireCurrent();
+    if (mode_ == EditMode::None)
+        throw Failure(kErrInvalidCall, "the row is not open for change");
+    const auto &cols = recipeColumns();
+    if (mode_ == EditMode::Add) {
+        std::vector<std::pair<std::string, std::string>> values;
+        for (size_t i = 0; i < cols.size(); ++i)
+            values.emplace_back(cols[i], row_[i]);
+        int64_t key = db_.insertRow(values);
+        keys_.push_back(key);
+        mode_ = EditMode::None;
+        load(static_cast<long>(keys_.size()) - 1);
+        return;
+    }
+    std::string sql;
+    std::vector<size_t> set;
+    for (size_t i = 0; i < cols.size(); ++i)
+        if (dirty_[i]) {
+            sql += (set.empty() ? "" : ", ") + quoteIdentifier(cols[i]) + " = ?";
+            set.push_back(i);
+        }
+    if (!set.empty()) {
+        sql = "UPDATE " + quoteIdentifier(kRecipeTable) + " SET " + sql + " WHERE \"id\" = ?";
+        sqlite3_stmt *st = db_.statement(sql);
+        for (size_t k = 0; k < set.size(); ++k)
+            sqlite3_bind_text(st, static_cast<int>(k + 1), row_[set[k]].data(),
+                              static_cast<int>(row_[set[k]].size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st, static_cast<int>(set.size() + 1), keys_[pos_]);
+        int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        if (rc != SQLITE_DONE)
+            db_.fail(rc);
+    }
+    mode_ = EditMode::None;
+    dirty_.assign(cols.size(), false);
+}
+
+void Recordset::UpdateRecord(const std::vector<std::string> &bound)
+{
+    requireCurrent();
+    if (bound.size() != boundColumns().size())
+        throw Failure(kErrInvalidCall, "wrong number of bound values");
+    const auto &cols = boundColumns();
+    if (mode_ == EditMode::Add) {
+        std::vector<std::pair<std::string, std::string>> values;
+        for (size_t i = 0; i < cols.size(); ++i)
+            values.emplace_back(cols[i].column, bound[i]);
+        values.emplace_back(kQueryValueColumn, row_[recipeColumnIndex(kQueryValueColumn)]);
+        values.emplace_back(kQueryTypeColumn, row_[recipeColumnIndex(kQueryTypeColumn)]);
+        int64_t key = db_.insertRow(values); // throws: the row stays pending
+        keys_.push_back(key);
+        mode_ = EditMode::None;
+        load(static_cast<long>(keys_.size()) - 1);
+        return;
+    }
+    static const std::string sql = [] {
+        std::string s = "UPDATE " + quoteIdentifier(kRecipeTable) + " SET ";
+        const auto &c = boundColumns();
+        for (size_t i = 0; i < c.size(); ++i)
+            s += (i ? ", " : "") + quoteIdentifier(c[i].column) + " = ?";
+        return s + " WHERE \"id\" = ?";
+    }();
+    sqlite3_stmt *st = db_.statement(sql);
+    for (size_t i = 0; i < bound.size(); ++i)
+        sqlite3_bind_text(st, static_cast<int>(i + 1), bound[i].data(), static_cast<int>(bound[i].size()),
+                          SQLITE_TRANSIENT);
+    sqlite3_bind_int64(st, static_cast<int>(bound.size() + 1), keys_[pos_]);
+    int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE)
+        db_.fail(rc); // the row stays open for change
+    if (sqlite3_changes(db_.handle()) == 0)
+        throw Failure(kErrNoCurrentRecord, "the row was deleted");
+    for (size_t i = 0; i < bound.size(); ++i)
+        row_[i] = bound[i];
+    mode_ = EditMode::None;
+    dirty_.assign(recipeColumns().size(), false);
+}
+
+void Recordset::Delete()
+{
+    requireCurrent();
+    if (mode_ == EditMode::Add)
+        throw Failure(kErrInvalidCall, "a new row cannot be deleted");
+    sqlite3_stmt *st = db_.statement("DELETE FROM " + quoteIdentifier(kRecipeTable) + " WHERE \"id\" = ?");
+    sqlite3_bind_int64(st, 1, keys_[pos_]);
+    int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE)
+        db_.fail(rc);
+    keys_.erase(keys_.begin() + pos_);
+    mode_ = EditMode::None;
+    deleted_ = true;
+    row_.clear();
+}
+
+const RowTexts &Recordset::current() const
+{
+    requireCurrent();
+    return row_;
+}
+
+int64_t Recordset::currentKey() const
+{
+    requireCurrent();
+    return mode_ == EditMode::Add ? 0 : keys_[pos_];
+}
+
+} // namespace kx
