@@ -152,11 +152,7 @@ std::optional<double> jisuanwucha(const SheetTexts &sheet, int *failure)
     std::optional<double> score;
     int number = 0;
     try {
-        score = jisuanwucha(scoreInputsFrom(sheet), readProportions(sheet));
-        if (!score) {
-            // Overflow on the way or a negative sum under the square root.
-            number = kErrInvalidCall;
-        }
+        score = jisuanwucha(scoreInputsFrom(sheet), readProportions(sheet), &number);
     } catch (const Failure &f) {
         number = f.number();
     }

@@ -1,11 +1,13 @@
 #include "score.h"
 
+#include "calc/failure.h"
+
 #include <cmath>
 #include <limits>
 
 namespace kx {
 
-std::optional<double> jisuanwucha(const ScoreInputs &in, const Proportions &p)
+std::optional<double> jisuanwucha(const ScoreInputs &in, const Proportions &p, int *failure)
 {
     constexpr double kMax = std::numeric_limits<double>::max();
     double blend[kSieveRows];
@@ -62,8 +64,13 @@ std::optional<double> jisuanwucha(const ScoreInputs &in, const Proportions &p)
 
     const double mean = e / 15.0;
     // NaN fails both tests, so 0/0 and inf - inf are caught here too.
-    if (widthOverflow || !(mean >= 0.0) || !(mean <= kMax))
+    if (widthOverflow || !(mean >= 0.0) || !(mean <= kMax)) {
+        if (failure)
+            *failure = !widthOverflow && mean < 0.0 && mean >= -kMax ? kErrInvalidCall : kErrOverflow;
         return std::nullopt;
+    }
+    if (failure)
+        *failure = 0;
     return std::sqrt(mean);
 }
 

@@ -35,6 +35,9 @@ using Proportions = std::array<double, kBinColumns>; // P(j) in percent
 // value beyond the double range on the way (a blend, a width, its square, a
 // term or the sum), a width whose square is 0, or a negative sum E (only a
 // negative over-limit factor can cause it). Never returns NaN or infinity.
-std::optional<double> jisuanwucha(const ScoreInputs &in, const Proportions &proportions);
+// `failure`, when given, receives 0, kErrOverflow (a value beyond the range
+// or a square width of 0) or kErrInvalidCall (a negative sum).
+std::optional<double> jisuanwucha(const ScoreInputs &in, const Proportions &proportions,
+                                  int *failure = nullptr);
 
 } // namespace kx

@@ -1,3 +1,4 @@
+#include "calc/failure.h"
 #include "calc/gradation.h"
 #include "calc/score.h"
 
@@ -169,14 +170,16 @@ TEST(DeviationScore, UncomputableScoreIsReportedNotNaN)
         const char *what;
         int row;
         double passing, lower, upper, target, factor;
+        int failure;
     } cases[] = {
-        {"negative factor makes E negative", 1, 70, 40, 60, 50, -100},
-        {"blend beyond the double range", 1, big * 1e8, 40, 60, 50, 3},
-        {"target term overflows", 1, big, 40, 60, -big, 3},
-        {"width beyond the double range", 1, 50, -1.5e308, 1.5e308, 50, 3},
-        {"square of the width overflows", 1, 50, -1e200, 1e200, 50, 3},
-        {"square of the width is 0", 1, 50, 0, 1e-200, 50, 3},
-        {"penalty with factor 0 on an infinite shortfall", 1, -big * 1e8, 40, 60, 50, 0},
+        {"negative factor makes E negative", 1, 70, 40, 60, 50, -100, kErrInvalidCall},
+        {"blend beyond the double range", 1, big * 1e8, 40, 60, 50, 3, kErrOverflow},
+        {"target term overflows", 1, big, 40, 60, -big, 3, kErrOverflow},
+        {"width beyond the double range", 1, 50, -1.5e308, 1.5e308, 50, 3, kErrOverflow},
+        {"square of the width overflows", 1, 50, -1e200, 1e200, 50, 3, kErrOverflow},
+        {"square of the width is 0", 15, 50, 0, 1e-200, 50, 3, kErrOverflow},
+        {"penalty with factor 0 on an infinite shortfall", 1, -big * 1e8, 40, 60, 50, 0, kErrOverflow},
+        {"huge negative penalty", 1, 1e150, 40, 60, 1e150, -1e100, kErrOverflow},
     };
     for (const auto &c : cases) {
         ScoreInputs in = flatInputs(c.factor);
@@ -184,7 +187,9 @@ TEST(DeviationScore, UncomputableScoreIsReportedNotNaN)
         in.lower[c.row - 1] = c.lower;
         in.upper[c.row - 1] = c.upper;
         in.target[c.row - 1] = c.target;
-        EXPECT_FALSE(jisuanwucha(in, kBin1Only).has_value()) << c.what;
+        int failure = 0;
+        EXPECT_FALSE(jisuanwucha(in, kBin1Only, &failure).has_value()) << c.what;
+        EXPECT_EQ(failure, c.failure) << c.what;
     }
     // A negative factor that leaves E positive only lowers the score.
     ScoreInputs mild = flatInputs(-1);
@@ -198,7 +203,7 @@ TEST(DeviationScore, SheetScoreFailureEmptiesOnlyTheScoreLabel)
     SheetTexts sheet = workedRecipe("-1000");
     int failure = 0;
     EXPECT_FALSE(jisuanwucha(sheet, &failure).has_value());
-    EXPECT_NE(failure, 0);
+    EXPECT_EQ(failure, kErrInvalidCall);
     const SheetResults out = calculateSheet(sheet);
     EXPECT_EQ(out.failure, 0);
     EXPECT_EQ(out.score, "");
@@ -215,5 +220,6 @@ TEST(DeviationScore, SheetScoreFailureEmptiesOnlyTheScoreLabel)
     const SheetResults huge = calculateSheet(sheet);
     EXPECT_EQ(huge.failure, 0);
     EXPECT_EQ(huge.score, "");
+    EXPECT_EQ(huge.scoreFailure, kErrOverflow);
     EXPECT_TRUE(huge.limitColours[14].has_value());
 }
