@@ -1,0 +1,185 @@
+#pragma once
+// The main window `Form1`: the recipe sheet with its view labels, the chart's
+// place, the panels, the menus, start-up and shutdown, and the switch between
+// view and edit mode. Every control's objectName is its name, with "_" and the
+// element index for an element of a control array ("Text20_3", "Lab_Text1_5").
+#include "shell/data_control.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QScrollArea;
+class QTimer;
+
+namespace kx {
+
+// Geometry in twips of the parent's client area (15 twips per pixel).
+struct Twips {
+    int left, top, width, height;
+};
+constexpr int twipsToPixels(int twips) { return (twips >= 0 ? twips + 7 : twips - 7) / 15; }
+QRect toPixels(const Twips &t);
+
+class Form1 : public QMainWindow, public BoundSheet {
+    Q_OBJECT
+public:
+    // Builds every control and runs Form_Load.
+    explicit Form1(QWidget *parent = nullptr);
+    ~Form1() override;
+
+    // A control by name and element index (-1 for a single control); nullptr if none.
+    QWidget *control(const QString &name, int index = -1) const;
+    template <class T>
+    T *ctl(const QString &name, int index = -1) const
+    {
+        return qobject_cast<T *>(control(name, index));
+    }
+    // A menu item (or submenu's item) by name and element index; nullptr if none.
+    QAction *menuItem(const QString &name, int index = -1) const;
+    // A menu or submenu by name and element index; nullptr if none.
+    QMenu *menu(const QString &name, int index = -1) const;
+    // Adds an item of a menu-item array at the end of `parent`; "-" makes a separator.
+    QAction *addMenuItem(QMenu *parent, const QString &name, int index, const QString &caption);
+    // Removes an item created by addMenuItem (or at design).
+    void removeMenuItem(const QString &name, int index);
+
+    QTimer *timer(const QString &name) const;
+    DataControl *data1() const { return data1_; }
+    QWidget *sheet() const { return sheet_; }
+    QScrollArea *scrollArea() const { return scroll_; }
+
+    // The bound controls in boundColumns() order, and the view label of each
+    // text box (nullptr for the check boxes and Combo1).
+    const std::vector<QWidget *> &boundControls() const { return bound_; }
+    const std::vector<QLabel *> &viewLabels() const { return viewLabels_; }
+
+    // Text of a bound control as the navigator exchanges it.
+    static QString boxText(const QWidget *box);
+    static void setBoxText(QWidget *box, const QString &text);
+
+    // BoundSheet
+    void showBound(const std::vector<std::string> &texts) override;
+    std::vector<std::string> boundTexts() const override;
+
+    // Opens the record navigator on its database and starts the timers; runs
+    // once after the window is first shown. A database that cannot be opened
+    // leaves the design texts and tells the user.
+    void openRecords();
+
+    // ---- form-level state ----
+    bool bianji_moshi = false;    // edit mode
+    QString kaishi_biaozhi;       // start flag, "开始" until the start-up work ran
+    QString tingzhi;              // optimisation stop request, "停止" means stop
+    std::shared_ptr<void> quxian; // the curve object, created by the chart on first use
+    QPointer<QWidget> qvt_dayin;  // the print window, when loaded
+    QPointer<QWidget> Form8;      // the small window of the title-bar redraw, when loaded
+
+    // How the program ends after Form_Unload; tests replace it.
+    std::function<void()> endProgram;
+
+    // ---- window handlers ----
+    void Form_Load();
+    void Form_Unload();
+    void Form_Click();
+    void Form_KeyPress(int keyAscii);
+    void Form_MouseMove(int button, int shift, int x, int y);
+    void Form_MouseUp(int button, int shift, int x, int y);
+    void tuichu_Click();
+    void nengfoubianji(bool k);
+    void Timer1_Timer();
+    void Timer2_Timer();
+    void Timer3_Timer();
+    void Timer4_Timer();
+    void chengxukaishi();
+
+    // Reads the sieve-calculator data file into Text16, Text17, Text18(i), Text19(i).
+    void readShaifen(const std::string &path);
+
+    // ---- handlers that their own subsystems fill in ----
+    void Command1_Click() {}
+    void Command2_Click() {}
+    void Command3_Click() { jisuanpeifang_Click(); }
+    void Command4_Click() {}
+    void Command5_Click(int) {}
+    void Command6_Click() {}
+    void Command7_Click() {}
+    void Command8_Click() {}
+    void Command9_Click() {}
+    void Command10_Click(int) {}
+    void Command1_jisuan_Click() {}
+    void Command_chexiao_Click() {}
+    void Command_huifu_Click() {}
+    void Check1_Click(int) {}
+    void Check2_Click(int) {}
+    void Check3_Click(int) {}
+    void qvt_tianjia_Click() {}
+    void qvt_fuzhi_Click() {}
+    void baocun_Click() {}
+    void quxiao_Click() {}
+    void dayin1_Click(int) {}
+    void bianji_Click(int) {}
+    void chakanmingcheng_Click(int) {}
+    void chakanbianhao_Click() {}
+    void paixu_Click(int) {}
+    void jisuanpeifang_Click() {}
+    void geshihuashuzi_Click() {}
+    void chu_Click(int /*k*/, int /*index*/) {}
+    void chufeiliao1_Click(int) {}
+    void fuzhi_mubiao_Click() {}
+    void shiyong_fuzhi_mubiao_Click() {}
+    void pingjun_mubiao_Click() {}
+    void quzheng_Click(int) {}
+    void shaifenjisuan_Click() {}
+    void chakanshaikong_Click() {}
+    void bangzhu1_Click(int) {}
+    void kuangzhuanhuan1_Click(int) {}
+    void fuzhicang1_Click(int) {}
+    void fuzhishu1_Click(int) {}
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    friend class SheetBuilder;
+    void registerControl(QWidget *w, const QString &name, int index);
+    void registerMenu(QAction *a, QMenu *m, const QString &name, int index);
+    // Like control(), but a missing control is a failure (error 340).
+    QWidget *need(const QString &name, int index = -1) const;
+
+    void buildSheet();
+    void buildMenus();
+    void layViewLabels();
+    void showMessageForFailure(const QString &prefix, int number);
+
+    QScrollArea *scroll_ = nullptr;
+    QWidget *sheet_ = nullptr;
+    DataControl *data1_ = nullptr;
+    QHash<QString, QWidget *> controls_;
+    QHash<QString, QAction *> menuItems_;
+    QHash<QString, QMenu *> menus_;
+    QHash<QString, QTimer *> timers_;
+    std::vector<QWidget *> bound_;
+    std::vector<QLabel *> viewLabels_;
+    std::vector<QWidget *> editOnly_; // shown in edit mode, hidden in view mode
+    bool opened_ = false;
+    bool unloading_ = false;
+};
+
+} // namespace kx

@@ -1,0 +1,371 @@
+// The main window's own handlers: loading, opening the records, the timers'
+// start-up steps, the switch between view and edit mode, and shutdown.
+#include "shell/form1.h"
+
+#include "calc/failure.h"
+#include "platform/busy.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "shell/form_text.h"
+#include "shell/vbcolor.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+
+#include <exception>
+
+namespace kx {
+
+namespace {
+
+constexpr int kLabelOffset = 2; // 30 twips
+constexpr int kGenericError = 5;
+
+const char *const kOverLimitFactors[] = {"0", "10", "20", "50", "100", "200", "500", "1000"};
+
+int errorNumber(const std::exception &e)
+{
+    if (auto *f = dynamic_cast<const Failure *>(&e))
+        return f->number();
+    return kGenericError;
+}
+
+} // namespace
+
+void Form1::showMessageForFailure(const QString &prefix, int number)
+{
+    dialogs().message(prefix + QString::number(number));
+}
+
+void Form1::Form_Load()
+{
+    // 1. The over-limit factors.
+    auto *combo = ctl<QComboBox>(QStringLiteral("Combo1"));
+    const QString factor = combo->currentText();
+    combo->clear();
+    for (const char *f : kOverLimitFactors)
+        combo->addItem(QString::fromLatin1(f));
+    combo->setEditText(factor);
+
+    // 2. Register the curve component: our own tool and library from the
+    //    program folder, by absolute path; nothing waits for it, a failed start is ignored.
+    const std::string &folder = programFolder();
+    startDetached(joinPath(folder, "regsvr32"), {joinPath(folder, "Splinora.so"), "/s"});
+
+    // 3. The chart measures in pixels already.
+    // 4. The start-up work runs on the first tick of Timer1.
+    kaishi_biaozhi = QStringLiteral("开始");
+    // 5. The database; it is opened once the window shows.
+    data1_->setDatabaseName(QString::fromStdString(joinPath(joinPath(folder, "数据库"), "沥青配方表")));
+    // 6. The notes frame.
+    need(QStringLiteral("Frame1"))->move(toPixels({13560, 780, 0, 0}).topLeft());
+    // 7. Every view label over its box.
+    layViewLabels();
+    // 8. The optimisation busy panel.
+    need(QStringLiteral("Picture1_jisuan"))->move(toPixels({3480, 2640, 0, 0}).topLeft());
+    // 9. View mode.
+    nengfoubianji(false);
+    // 10. The sieve calculator's inputs, if saved before.
+    const std::string shaifen = joinPath(folder, "shaifen.qsd");
+    if (fileExists(shaifen))
+        readShaifen(shaifen);
+    // 11. The floating panels.
+    for (const char *panel : {"Picture2", "Picture3", "Picture5"})
+        need(QString::fromLatin1(panel))->move(toPixels({1500, 1500, 0, 0}).topLeft());
+}
+
+void Form1::layViewLabels()
+{
+    for (size_t i = 0; i < bound_.size(); ++i) {
+        QLabel *label = viewLabels_[i];
+        if (!label)
+            continue;
+        QWidget *box = bound_[i];
+        const QString text = boxText(box);
+        if (label->text() != text)
+            label->setText(text);
+        const QRect g = box->geometry();
+        if (box->objectName().startsWith(QLatin1String("mubiao_"))) {
+            if (label->y() != g.y())
+                label->setGeometry(g);
+        } else if (label->y() != g.y() + kLabelOffset) {
+            label->setGeometry(g.x(), g.y() + kLabelOffset, g.width(), g.height() - kLabelOffset);
+        }
+    }
+}
+
+void Form1::readShaifen(const std::string &path)
+{
+    std::vector<QLineEdit *> boxes = {ctl<QLineEdit>(QStringLiteral("Text16")), ctl<QLineEdit>(QStringLiteral("Text17"))};
+    for (int i = 0; i <= 15; ++i) {
+        boxes.push_back(ctl<QLineEdit>(QStringLiteral("Text18"), i));
+        boxes.push_back(ctl<QLineEdit>(QStringLiteral("Text19"), i));
+    }
+    // A file that cannot be read fills nothing; a short one fills the boxes it reaches.
+    const auto lines = readAnsiLines(path);
+    if (!lines)
+        return;
+    const size_t n = std::min(lines->size(), boxes.size());
+    for (size_t k = 0; k < n; ++k)
+        boxes[k]->setText(QString::fromStdString((*lines)[k]));
+}
+
+void Form1::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!opened_) {
+        opened_ = true;
+        QTimer::singleShot(0, this, [this] { openRecords(); });
+    }
+}
+
+void Form1::openRecords()
+{
+    opened_ = true;
+    try {
+        data1_->Refresh();
+    } catch (const std::exception &e) {
+        // The sheet keeps its design texts; the program goes on without records.
+        dialogs().message(QStringLiteral("打不开配方数据库“%1”,错误号:%2")
+                              .arg(data1_->DatabaseName())
+                              .arg(errorNumber(e)));
+    }
+    timer(QStringLiteral("Timer1"))->start();
+    timer(QStringLiteral("Timer4"))->start();
+}
+
+void Form1::Timer1_Timer()
+{
+    if (kaishi_biaozhi == QLatin1String("开始"))
+        chengxukaishi();
+    setWindowTitle(QString::fromStdString(programCaption()));
+}
+
+void Form1::chengxukaishi()
+{
+    kaishi_biaozhi.clear();
+    try {
+        if (!data1_->isOpen())
+            return;
+        Recordset &rs = data1_->recordset();
+        if (rs.RecordCount() > 0)
+            rs.MoveLast();
+    } catch (const std::exception &) {
+        // Nothing to show: the sheet keeps what it has.
+    }
+}
+
+void Form1::Timer4_Timer()
+{
+    for (size_t i = 0; i < bound_.size(); ++i) {
+        if (QLabel *label = viewLabels_[i]) {
+            const QString text = boxText(bound_[i]);
+            if (label->text() != text)
+                label->setText(text);
+        }
+    }
+}
+
+void Form1::Timer2_Timer() {}
+void Form1::Timer3_Timer() {}
+
+void Form1::nengfoubianji(bool k)
+{
+    // 1. The mode flag.
+    bianji_moshi = k;
+    try {
+        // 2. The window's Close: refused by closeEvent while bianji_moshi holds.
+        // 3. Title-bar redraw through the small window.
+        if (!Form8) {
+            auto *f8 = new QWidget(this, Qt::Tool | Qt::FramelessWindowHint);
+            f8->setObjectName(QStringLiteral("Form8"));
+            f8->setAttribute(Qt::WA_ShowWithoutActivating);
+            f8->resize(twipsToPixels(105), twipsToPixels(90));
+            setBackColor(f8, kWhite);
+            Form8 = f8;
+        }
+        Form8->show();
+        Form8->hide();
+        // 4. Visibility.
+        for (QWidget *w : editOnly_)
+            w->setVisible(k);
+        need(QStringLiteral("Frame2"))->setVisible(!k);
+        // 5. Sheet headers.
+        for (int i = 1; i <= 6; ++i) {
+            auto *bin = qobject_cast<QLabel *>(need(QStringLiteral("Label2"), 2 * i + 26));
+            bin->setText(k ? QStringLiteral("%1#").arg(i) : QStringLiteral("%1#料仓").arg(i));
+            bin->resize(twipsToPixels(k ? 495 : 975), bin->height());
+            auto *screen = qobject_cast<QLabel *>(need(QStringLiteral("Label2"), i + 11));
+            screen->setText(k ? QStringLiteral("%1#").arg(i) : QStringLiteral("%1#筛").arg(i));
+            screen->resize(twipsToPixels(k ? 495 : 975), screen->height());
+        }
+        QWidget *filler = need(QStringLiteral("Label2"), 40);
+        filler->move(filler->x(), twipsToPixels(k ? 1250 : 1100));
+        QWidget *screenFiller = need(QStringLiteral("Label2"), 18);
+        screenFiller->move(screenFiller->x(), twipsToPixels(k ? 8580 : 8430));
+        // 6. Remarks colours.
+        QWidget *remarks = need(QStringLiteral("shuoming"));
+        setBackColor(remarks, k ? 0xF4E6F0 : 0xFFFFFF);
+        setForeColor(remarks, k ? 0xFF00FF : 0xFF0000);
+        // 7. Menus.
+        auto enable = [this](const QString &name, int index, bool on) {
+            QAction *a = menuItem(name, index);
+            if (!a)
+                throw Failure(340, "no menu item " + name.toStdString());
+            a->setEnabled(on);
+        };
+        for (const char *name : {"baocun", "quxiao", "jisuanpeifang", "geshihuashuzi", "choufenhou", "shejijipei",
+                                 "pingjun_mubiao", "shiyong_fuzhi_mubiao"})
+            enable(QString::fromLatin1(name), -1, k);
+        for (QAction *a : menu(QStringLiteral("shejijipei"))->actions())
+            if (a->objectName().startsWith(QLatin1String("quzheng_")))
+                a->setEnabled(k);
+        enable(QStringLiteral("fuzhicang1"), 1, k);
+        for (const char *name : {"tuichu", "qvt_tianjia", "qvt_fuzhi", "chamingcheng", "chakanbianhao", "jingxingpaixu"})
+            enable(QString::fromLatin1(name), -1, !k);
+        for (int i : {0, 1, 2, 3, 5, 6})
+            enable(QStringLiteral("bianji"), i, !k);
+        // 8. The navigator's buttons only in view mode.
+        data1_->setButtonsEnabled(!k);
+        // 9. The quick-query pair is hidden either way.
+        need(QStringLiteral("Lab_cha"))->setVisible(false);
+        need(QStringLiteral("Text1_cha"))->setVisible(false);
+    } catch (const std::exception &e) {
+        showMessageForFailure(QStringLiteral("Sub nengfoubianji(k As Boolean)错误,错误号:"), errorNumber(e));
+    }
+}
+
+void Form1::tuichu_Click()
+{
+    try {
+        if (!dialogs().yesNo(QStringLiteral("确实要_退出_吗?")))
+            return;
+        close();
+    } catch (const std::exception &e) {
+        showMessageForFailure(QStringLiteral("tuichu_Click()错误,错误号:"), errorNumber(e));
+    }
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    // No Close while a record is being edited: the request is ignored.
+    if (bianji_moshi || unloading_) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    Form_Unload();
+}
+
+void Form1::Form_Unload()
+{
+    unloading_ = true;
+    quxian.reset();
+    delete Form8.data();
+    if (qvt_dayin)
+        qvt_dayin->close();
+    busyPause(0.2);
+    unloading_ = false;
+    if (endProgram)
+        endProgram();
+}
+
+void Form1::Form_Click() {}
+
+void Form1::Form_KeyPress(int keyAscii)
+{
+    if (keyAscii == 27)
+        tingzhi = QStringLiteral("停止");
+}
+
+void Form1::Form_MouseMove(int, int, int, int)
+{
+    if (QWidget *magnifier = control(QStringLiteral("Picture4")))
+        magnifier->setVisible(false);
+}
+
+void Form1::Form_MouseUp(int button, int, int, int)
+{
+    if (button != 2)
+        return;
+    try {
+        QMenu *m = menu(QStringLiteral("jisuan"));
+        if (!m)
+            throw Failure(340, "no menu jisuan");
+        m->popup(QCursor::pos());
+    } catch (const std::exception &e) {
+        showMessageForFailure(QStringLiteral("Form_MouseUp错误,错误号:"), errorNumber(e));
+    }
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        // Once per key: at the control that has the focus (or the window itself).
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (!w || w->window() != this)
+            break;
+        QWidget *focus = QApplication::focusWidget();
+        if (w != (focus ? focus : this))
+            break;
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+            Form_KeyPress(27);
+        break;
+    }
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonPress: {
+        if (watched != sheet_ && watched != scroll_->viewport())
+            break;
+        auto *surface = static_cast<QWidget *>(watched);
+        auto *me = static_cast<QMouseEvent *>(event);
+        const QPoint p = me->position().toPoint();
+        if (surface->childAt(p))
+            break; // over a control: not the window's own
+        const int x = p.x() * 15, y = p.y() * 15;
+        // Buttons as 1 left, 2 right, 4 middle: the released one, or those held during a move.
+        const Qt::MouseButtons held = event->type() == QEvent::MouseMove ? me->buttons() : Qt::MouseButtons(me->button());
+        int button = 0;
+        if (held & Qt::LeftButton)
+            button |= 1;
+        if (held & Qt::RightButton)
+            button |= 2;
+        if (held & Qt::MiddleButton)
+            button |= 4;
+        int shift = 0;
+        if (me->modifiers() & Qt::ShiftModifier)
+            shift |= 1;
+        if (me->modifiers() & Qt::ControlModifier)
+            shift |= 2;
+        if (me->modifiers() & Qt::AltModifier)
+            shift |= 4;
+        if (event->type() == QEvent::MouseMove) {
+            Form_MouseMove(button, shift, x, y);
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            if (me->button() == Qt::LeftButton)
+                Form_Click();
+            Form_MouseUp(button, shift, x, y);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace kx

@@ -1,0 +1,15 @@
+// Kormix: loads the main window, which does all the rest.
+#include "platform/files.h"
+#include "shell/form1.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Gradalis"));
+    kx::setProgramFolder(QCoreApplication::applicationDirPath().toStdString());
+    kx::Form1 form;
+    form.showMaximized();
+    return app.exec();
+}
