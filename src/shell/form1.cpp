@@ -126,7 +126,7 @@ const TextLabel kSheetLabels[] = {
     {"Label1", 20, "月", {11280, 10110, 255, 195}, kNone, kBlack},
     {"Label1", 1, "日", {12240, 10110, 255, 195}, kNone, kBlack},
     {"Lab_cha", -1, "请输入_沥青型号:", {4260, 540, 1995, 255}, kNone, kBlack},
-    {"Label9", -1, "未知级配", {13680, 600, 4995, 255}, kNone, kBlack},
+    {"Label9", -1, "", {13680, 600, 4995, 255}, kNone, kBlack},
 };
 
 struct BoxPlace {

@@ -149,7 +149,7 @@ void Form1::openRecords()
 
 void Form1::Timer1_Timer()
 {
-    if (kaishi_biaozhi == QLatin1String("开始"))
+    if (kaishi_biaozhi == QStringLiteral("开始"))
         chengxukaishi();
     setWindowTitle(QString::fromStdString(programCaption()));
 }
