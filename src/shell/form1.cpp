@@ -632,7 +632,9 @@ void Form1::buildSheet()
     connect(stop, &QPushButton::clicked, this, [this] { Command1_jisuan_Click(); });
     busy->setVisible(false);
 
-    // Stacking: the view strip covers the selection line; notes and panels lie above everything.
+    // Stacking: frames lie above plain captions (the undo strip above the title's
+    // white band), the view strip covers the selection line, notes and panels lie above everything.
+    frame3->raise();
     frame2->raise();
     frame1->raise();
     for (QWidget *w : {static_cast<QWidget *>(pic2), static_cast<QWidget *>(pic3), static_cast<QWidget *>(pic5),

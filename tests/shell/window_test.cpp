@@ -657,5 +657,15 @@ TEST(Rendering, WindowPaintsTheSheet)
     EXPECT_GT(colours.size(), 20);
     const QPoint inHeader = f.control("Label2", 41)->geometry().center() + QPoint(f.control("Label2", 41)->width() / 2 - 2, 0);
     EXPECT_EQ(whole.pixelColor(inHeader), vbColor(0xFFFFC0));
+    // Text1(2) of row 1: its white view label shows in view mode, the box above it in edit mode.
+    const QRect cell = f.control("Text1", 2)->geometry();
+    const QPoint edge(cell.left() + 2, cell.center().y());
+    EXPECT_EQ(whole.pixelColor(edge), vbColor(0xFFFFFF));
+    f.nengfoubianji(true);
+    QApplication::processEvents();
+    const QImage edit = f.sheet()->grab().toImage();
+    ASSERT_TRUE(edit.save(QString::fromStdString((folder.dir / "form1_edit.png").string())));
+    EXPECT_EQ(edit.pixelColor(edge), vbColor(0xF4E6F0));
+    f.nengfoubianji(false);
     f.hide();
 }
