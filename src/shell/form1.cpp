@@ -42,9 +42,7 @@ constexpr uint32_t kPale = 0xFFFFC0;
 constexpr uint32_t kBlue = 0xFF0000;
 constexpr uint32_t kOlive = 0x808000;
 constexpr uint32_t kBlendBack = 0x80FFFF;
-constexpr uint32_t kDarkBlue = 0xC00000;
 constexpr uint32_t kRatioBack = 0xC0E0FF;
-constexpr uint32_t kRed = 0x0000FF;
 
 // Sieve rows 1..15: size in mm and Taylor coordinate (size^0.45, three decimals).
 constexpr std::array<const char *, 15> kSieves = {"53",  "37.5", "31.5", "26.5", "19",  "16",  "13.2", "9.5",

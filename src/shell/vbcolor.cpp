@@ -8,13 +8,13 @@ namespace kx {
 
 QColor vbColor(uint32_t bgr)
 {
-    return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
-                  static_cast<int>((bgr >> 16) & 0xFF));
+    const Rgb c = toRgb(bgr);
+    return QColor(c.r, c.g, c.b);
 }
 
 uint32_t toVbColor(const QColor &c)
 {
-    return rgb(c.red(), c.green(), c.blue());
+    return fromRgb(c.red(), c.green(), c.blue());
 }
 
 namespace {

@@ -1,6 +1,8 @@
 #pragma once
-// Colours as the sheet stores them: 32-bit values 0x00BBGGRR (red in the low
-// byte). Every conversion to and from Qt's colours goes through here.
+// Colours of the window's controls: the sheet's 0x00BBGGRR values
+// (calc/colour.h) turned into Qt's colours and palettes, and back.
+#include "calc/colour.h"
+
 #include <QColor>
 
 #include <cstdint>
@@ -11,12 +13,6 @@ namespace kx {
 
 inline constexpr uint32_t kWhite = 0xFFFFFF;
 inline constexpr uint32_t kBlack = 0x000000;
-
-constexpr uint32_t rgb(int r, int g, int b)
-{
-    return static_cast<uint32_t>(r & 0xFF) | static_cast<uint32_t>(g & 0xFF) << 8 |
-           static_cast<uint32_t>(b & 0xFF) << 16;
-}
 
 QColor vbColor(uint32_t bgr);
 uint32_t toVbColor(const QColor &c);
