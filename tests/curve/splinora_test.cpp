@@ -209,6 +209,12 @@ TEST_F(SplinoraTest, Regsvr32ReportsFailuresByItsExitStatus)
     EXPECT_EQ(kxtest::runProgram(kRegsvr32, {"/s", kServer, kServer}), 1);
     EXPECT_EQ(kxtest::runProgram(kRegsvr32, {"/S", "-u", kServer}), 0);
     EXPECT_FALSE(regExists("Splinora.SplinoraMath"));
+
+    // A registry that cannot be written: the failure reaches the exit status.
+    const std::string writable = registry;
+    ::setenv("KX_COM_REGISTRY", "/proc/self/no-such-folder/classes.reg", 1);
+    EXPECT_EQ(kxtest::runProgram(kRegsvr32, {"/s", kServer}), 5);
+    ::setenv("KX_COM_REGISTRY", writable.c_str(), 1);
 }
 
 // ---- Creation
@@ -535,6 +541,21 @@ TEST_F(SplinoraDispatchTest, BadCallsAreRefusedWithTheirDispatchErrors)
     EXPECT_EQ(disp->Invoke(DISPID_Generate, IID_IDispatch, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr),
               DISP_E_UNKNOWNINTERFACE);
     disp->Release();
+}
+
+TEST_F(SplinoraDispatchTest, LateBindingNeedsTheRegisteredTypeLibrary)
+{
+    math = create(); // a freshly loaded server: the type library has not been looked up yet
+    ASSERT_NE(math, nullptr);
+    ASSERT_EQ(kxtest::runProgram(kRegsvr32, {"/s", "/u", kServer}), 0);
+    VARIANT r;
+    EXPECT_EQ(invoke(DISPID_Generate, DISPATCH_METHOD, {}, &r), TYPE_E_LIBNOTREGISTERED);
+    OLECHAR *names[] = {const_cast<OLECHAR *>(u"Generate")};
+    DISPID id = 0;
+    EXPECT_EQ(math->GetIDsOfNames(IID_NULL, names, 1, 0, &id), TYPE_E_LIBNOTREGISTERED);
+    EXPECT_EQ(math->Generate(), S_OK); // the vtable does not need it
+    ASSERT_EQ(kxtest::runProgram(kRegsvr32, {"/s", kServer}), 0);
+    EXPECT_EQ(invoke(DISPID_Generate, DISPATCH_METHOD, {}, &r), S_OK);
 }
 
 // ---- Connection point, site and aggregation

@@ -52,7 +52,6 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    // A second pass so that a /s after a bad argument still silences nothing twice.
     if (path.empty()) {
         if (!silent)
             usage();
