@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <pwd.h>
 #include <stdexcept>
 #include <sys/file.h>
 #include <unistd.h>
@@ -382,13 +383,17 @@ std::string RegistryFile::defaultPath()
         dir = xdg;
     else if (const char *home = std::getenv("HOME"); home && *home)
         dir = std::filesystem::path(home) / ".config";
+    else if (const struct passwd *pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir)
+        dir = std::filesystem::path(pw->pw_dir) / ".config";
     else
-        dir = "/tmp";
+        return {}; // no folder of this user: no registry, rather than one others could write
     return (dir / "Kormix" / "classes.reg").string();
 }
 
 HRESULT RegistryFile::read(const std::function<HRESULT(const RegKey &root)> &reader) const
 {
+    if (path_.empty())
+        return REGDB_E_READREGDB;
     try {
         std::error_code ec;
         const auto dir = std::filesystem::path(path_).parent_path();
@@ -407,6 +412,8 @@ HRESULT RegistryFile::read(const std::function<HRESULT(const RegKey &root)> &rea
 
 HRESULT RegistryFile::update(const std::function<HRESULT(RegKey &root)> &change) const
 {
+    if (path_.empty())
+        return REGDB_E_WRITEREGDB;
     try {
         std::error_code ec;
         const auto dir = std::filesystem::path(path_).parent_path();

@@ -59,7 +59,9 @@ class RegistryFile {
 public:
     // The file named by the environment variable KX_COM_REGISTRY if it is set and not
     // empty; otherwise "classes.reg" in the user's configuration folder
-    // ($XDG_CONFIG_HOME, else $HOME/.config) under "Kormix".
+    // ($XDG_CONFIG_HOME, else $HOME/.config, else the account's home folder's
+    // .config) under "Kormix"; empty when there is no such folder, and then every
+    // read and change fails.
     static std::string defaultPath();
 
     explicit RegistryFile(std::string path = defaultPath()) : path_(std::move(path)) {}
