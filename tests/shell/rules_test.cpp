@@ -211,10 +211,20 @@ TEST(Numbering, ScanGivesTheLargestNumberAndTheTypeList)
 
 TEST(Numbering, TypeSpellingsThatDifferOnlyInBlanksGiveOneItem)
 {
-    EXPECT_EQ(buildTypeList({"AC-13", " AC-13", "AC -13", "AC-13 "}), (std::vector<std::string>{"AC-13"}));
-    EXPECT_EQ(buildTypeList({"ac-13", "AC-13"}), (std::vector<std::string>{"AC-13", "ac-13"}));
-    EXPECT_EQ(buildTypeList({"", "  ", "AC-5"}), (std::vector<std::string>{"", "AC-5"}));
-    EXPECT_EQ(buildTypeList({"\tAC-5", "AC-5"}), (std::vector<std::string>{"\tAC-5", "AC-5"}));
+    const std::pair<std::vector<std::string>, std::vector<std::string>> cases[] = {
+        {{"AC-13", " AC-13", "AC-13 "}, {"AC-13"}},
+        {{"ac-13", "AC-13"}, {"AC-13", "ac-13"}},
+        {{"", "  ", "AC-5"}, {"", "AC-5"}},
+        {{"AC-5", "\tAC-5"}, {"\tAC-5", "AC-5"}}, // only code 32 is a blank
+        {{"AC-10", "AC-5", "AC-25", "AC-10"}, {"AC-10", "AC-25", "AC-5"}},
+    };
+    for (const auto &[types, list] : cases) {
+        std::vector<RowSpec> rows;
+        for (size_t i = 0; i < types.size(); ++i)
+            rows.push_back(recipe(std::to_string(i), types[i]));
+        Db f(rows);
+        EXPECT_EQ(scanNumbering(*f.db).types, list) << types.size();
+    }
 
     // The spelling kept is that of the first row in type order, not in the
     // stored order: "AC -13" sorts before "AC-13".
@@ -252,9 +262,15 @@ TEST(FindAgain, FirstMatchingRowInTheSetsOrder)
     Db f({row("5", "03", "01", "30"), row("5", " 3", "01", "30"), row("5", "03", "01", "停用"),
           row("4", "03", "02", "30"), row("5", "03", "01", "30"), row("6", "01", "01", "30")});
     RowIdentity id{"AC-13", "5", "30", "", "", "", "", "", "3", "2026", "03", "01"};
+    // Both ways of finding: the query of cancel and the numbering scan of save.
+    const auto find = [&](const RowIdentity &key) {
+        auto byQuery = findRow(*f.db, *f.rs, key);
+        EXPECT_EQ(byQuery, firstPosition(*f.rs, scanNumbering(*f.db, &key).matching));
+        return byQuery;
+    };
     f.rs->open(kSourceByDate);
     // Date order: " 3" (row 2), then 01 (row 6), then 03-01 rows 1, 3, 5, then 03-02.
-    auto pos = findRow(*f.db, *f.rs, id);
+    auto pos = find(id);
     ASSERT_TRUE(pos.has_value());
     f.rs->moveTo(*pos);
     EXPECT_EQ(f.rs->currentKey(), 1);
@@ -262,16 +278,16 @@ TEST(FindAgain, FirstMatchingRowInTheSetsOrder)
 
     // The legacy month matches only itself.
     id[10] = " 3";
-    pos = findRow(*f.db, *f.rs, id);
+    pos = find(id);
     ASSERT_TRUE(pos.has_value());
     EXPECT_EQ(*pos, 0);
 
     id[10] = "3";
-    EXPECT_FALSE(findRow(*f.db, *f.rs, id).has_value());
+    EXPECT_FALSE(find(id).has_value());
     id[10] = "03";
     id[2] = "停用";
     f.rs->open(kSourceByNumber);
-    pos = findRow(*f.db, *f.rs, id);
+    pos = find(id);
     ASSERT_TRUE(pos.has_value());
     f.rs->moveTo(*pos);
     EXPECT_EQ(f.rs->currentKey(), 3);
@@ -280,7 +296,7 @@ TEST(FindAgain, FirstMatchingRowInTheSetsOrder)
     writeQueryColumns(*f.db, QueryKind::Number, "4");
     f.rs->open(filteredSource(QueryKind::Number));
     id[2] = "30";
-    EXPECT_FALSE(findRow(*f.db, *f.rs, id).has_value());
+    EXPECT_FALSE(find(id).has_value());
 }
 
 // --- Preset files --------------------------------------------------------------

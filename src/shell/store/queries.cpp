@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace kx {
@@ -21,12 +22,6 @@ std::size_t utf8Chars(std::string_view s)
         if ((c & 0xC0) != 0x80)
             ++n;
     return n;
-}
-
-std::string columnText(sqlite3_stmt *st, int i)
-{
-    const unsigned char *t = sqlite3_column_text(st, i);
-    return t ? std::string(reinterpret_cast<const char *>(t), sqlite3_column_bytes(st, i)) : std::string();
 }
 
 } // namespace
@@ -74,9 +69,18 @@ void writeQueryColumns(RecipeDatabase &db, QueryKind kind, std::string_view text
 {
     if (utf8Chars(text) > kMaxQueryTextChars)
         throw Failure(kErrInvalidCall, "查询内容超过 " + std::to_string(kMaxQueryTextChars) + " 个字符");
-    std::string sql = "UPDATE " + quoteIdentifier(kRecipeTable) + " SET " + quoteIdentifier(kQueryValueColumn) + " = ?";
-    if (kind == QueryKind::ListedType)
-        sql += ", " + quoteIdentifier(kQueryTypeColumn) + " = coalesce(trim(" + quoteIdentifier("沥青型号") + ", ' '), '')";
+    // Rows that already hold the values are left as they are: the result is
+    // the same, and a repeated query writes nothing.
+    const std::string value = quoteIdentifier(kQueryValueColumn);
+    std::string sql = "UPDATE " + quoteIdentifier(kRecipeTable) + " SET " + value + " = ?1";
+    std::string where = " WHERE " + value + " IS NOT ?1";
+    if (kind == QueryKind::ListedType) {
+        const std::string type = quoteIdentifier(kQueryTypeColumn);
+        const std::string trimmed = "coalesce(trim(" + quoteIdentifier("沥青型号") + ", ' '), '')";
+        sql += ", " + type + " = " + trimmed;
+        where += " OR " + type + " IS NOT " + trimmed;
+    }
+    sql += where;
     db.transaction([&] {
         sqlite3_stmt *st = db.statement(sql);
         sqlite3_bind_text(st, 1, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
@@ -102,44 +106,67 @@ std::optional<double> recipeNumberValue(std::string_view number)
     return v;
 }
 
-std::vector<std::string> buildTypeList(const std::vector<std::string> &typesInTypeOrder)
+Numbering scanNumbering(RecipeDatabase &db, const RowIdentity *match)
 {
-    std::vector<std::string> list;
-    std::unordered_set<std::string> seen;
-    for (const auto &type : typesInTypeOrder) {
-        std::string t = trim(type);
-        if (seen.insert(removeBlanks(t)).second)
-            list.push_back(std::move(t));
-    }
-    // Distinct after blank removal, so distinct as texts: no ties.
-    std::sort(list.begin(), list.end());
-    return list;
-}
+    // A plain scan without a sort: the first spelling of each type in the
+    // type order is found by keeping, per type, the row with the smallest
+    // type-order key (the concatenated texts, then the key as tie-break),
+    // which is what the sorted walk would meet first.
+    static const std::string base = [] {
+        std::string s = "SELECT \"id\"";
+        for (const char *c : {"配方编号", "沥青型号", "年", "月", "日"})
+            s += ", coalesce(" + quoteIdentifier(c) + ", '')";
+        return s;
+    }();
+    static const std::string plain = base + " FROM " + quoteIdentifier(kRecipeTable);
+    static const std::string withProportions = [] {
+        std::string s = base;
+        for (size_t k = 2; k <= 8; ++k)
+            s += ", coalesce(" + quoteIdentifier(rowIdentityColumns()[k]) + ", '')";
+        return s + " FROM " + quoteIdentifier(kRecipeTable);
+    }();
+    sqlite3_stmt *st = db.statement(match ? withProportions : plain);
 
-Numbering scanNumbering(RecipeDatabase &db)
-{
-    // The keyset query of the type order, with the two columns added, so the
-    // rows come in exactly the order the navigator would show them.
-    std::string sql = translateSource(kSourceByType).keysSql;
-    const std::string head = "SELECT \"id\" FROM ";
-    sql = "SELECT coalesce(" + quoteIdentifier("配方编号") + ", ''), coalesce(" + quoteIdentifier("沥青型号") +
-          ", '') FROM " + sql.substr(head.size());
-    sqlite3_stmt *st = db.statement(sql);
+    struct Group {
+        std::string orderKey;
+        int64_t id;
+        std::string spelling;
+    };
+    std::unordered_map<std::string, Group> groups;
     Numbering out;
-    std::vector<std::string> types;
+    std::string orderKey;
     int rc;
+    const auto text = [&](int i) {
+        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+        return p ? std::string_view(p, sqlite3_column_bytes(st, i)) : std::string_view();
+    };
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        const unsigned char *n = sqlite3_column_text(st, 0);
-        std::optional<double> v =
-            recipeNumberValue(std::string_view(reinterpret_cast<const char *>(n), sqlite3_column_bytes(st, 0)));
+        const int64_t id = sqlite3_column_int64(st, 0);
+        const std::string_view number = text(1), type = text(2), year = text(3), month = text(4), day = text(5);
+        std::optional<double> v = recipeNumberValue(number);
         if (v && *v > out.bianhaomax)
             out.bianhaomax = *v;
-        types.push_back(columnText(st, 1));
+        orderKey.assign(type).append(year).append(month).append(day).append(number);
+        std::string spelling = trim(type);
+        auto [it, fresh] = groups.try_emplace(removeBlanks(spelling));
+        if (fresh || orderKey < it->second.orderKey || (orderKey == it->second.orderKey && id < it->second.id))
+            it->second = Group{orderKey, id, std::move(spelling)};
+        if (match) {
+            const RowIdentity &m = *match;
+            bool same = m[0] == type && m[1] == number && m[9] == year && m[10] == month && m[11] == day;
+            for (int k = 2; same && k <= 8; ++k)
+                same = m[k] == text(4 + k);
+            if (same)
+                out.matching.push_back(id);
+        }
     }
     sqlite3_reset(st);
     if (rc != SQLITE_DONE)
         db.fail(rc);
-    out.types = buildTypeList(types);
+    out.types.reserve(groups.size());
+    for (auto &[key, g] : groups)
+        out.types.push_back(std::move(g.spelling));
+    std::sort(out.types.begin(), out.types.end());
     return out;
 }
 
@@ -190,11 +217,17 @@ std::optional<long> findRow(RecipeDatabase &db, const Recordset &rs, const RowId
     sqlite3_reset(st);
     if (rc != SQLITE_DONE)
         db.fail(rc);
-    if (matches.empty())
+    return firstPosition(rs, std::vector<int64_t>(matches.begin(), matches.end()));
+}
+
+std::optional<long> firstPosition(const Recordset &rs, const std::vector<int64_t> &keys)
+{
+    if (keys.empty())
         return std::nullopt;
-    const auto &keys = rs.keys();
-    for (size_t p = 0; p < keys.size(); ++p)
-        if (matches.count(keys[p]))
+    const std::unordered_set<int64_t> wanted(keys.begin(), keys.end());
+    const auto &all = rs.keys();
+    for (size_t p = 0; p < all.size(); ++p)
+        if (wanted.count(all[p]))
             return static_cast<long>(p);
     return std::nullopt;
 }

@@ -64,25 +64,25 @@ void writeQueryColumns(RecipeDatabase &db, QueryKind kind, std::string_view text
 // the digits make a number beyond the range of a double.
 std::optional<double> recipeNumberValue(std::string_view number);
 
-// Builds the sorted type list from the types of the rows in type order: each
-// type trimmed of blanks, types equal without any blank counted once with the
-// first spelling met, the list sorted by character code.
-std::vector<std::string> buildTypeList(const std::vector<std::string> &typesInTypeOrder);
+// The 12 texts by which a row is found again: 沥青型号, 配方编号, the seven
+// proportions Text20(1..7) (columns 6号20 .. 1号20, 矿粉20), 年, 月, 日.
+using RowIdentity = std::array<std::string, 12>;
 
 struct Numbering {
     double bianhaomax = 0;          // largest recipe number value, 0 when none
     std::vector<std::string> types; // captions of `chakanmingcheng`(2..)
+    std::vector<int64_t> matching;  // keys of the rows equal to the identity asked for
 };
 
-// One ordered read of 配方编号 and 沥青型号 over the whole table, in the type
-// order of sort item 0. Throws Failure when the table cannot be read.
-Numbering scanNumbering(RecipeDatabase &db);
+// One read of the whole table: the largest recipe number and the type list,
+// whose spellings are those of the first rows in the type order of sort
+// item 0 (沥青型号 & 年 & 月 & 日 & 配方编号, ties in stored order). With
+// `match`, the same read also collects the keys of the rows whose 12 texts
+// equal it (the save's finding again, see firstPosition). Throws Failure
+// when the table cannot be read.
+Numbering scanNumbering(RecipeDatabase &db, const RowIdentity *match = nullptr);
 
 // --- Finding a row again ------------------------------------------------------
-
-// The 12 texts by which a row is found again: 沥青型号, 配方编号, the seven
-// proportions Text20(1..7) (columns 6号20 .. 1号20, 矿粉20), 年, 月, 日.
-using RowIdentity = std::array<std::string, 12>;
 
 // The identity of a record held as 216 bound texts (boundColumns() order).
 RowIdentity rowIdentity(const std::vector<std::string> &bound);
@@ -94,5 +94,8 @@ const std::array<std::string, 12> &rowIdentityColumns();
 // stored texts equal `id` exactly; std::nullopt when no row of the set does.
 // Throws Failure when the table cannot be read.
 std::optional<long> findRow(RecipeDatabase &db, const Recordset &rs, const RowIdentity &id);
+
+// Position in `rs`'s keyset of the first of `keys` in the set's order.
+std::optional<long> firstPosition(const Recordset &rs, const std::vector<int64_t> &keys);
 
 } // namespace kx
