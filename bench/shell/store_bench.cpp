@@ -10,7 +10,6 @@
 #include <sqlite3.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -106,8 +105,6 @@ Table &table(long rows)
             });
         }
         slot->db = RecipeDatabase::open(slot->path);
-        if (const char *p = std::getenv("KX_BENCH_PRAGMA"))
-            slot->db->exec(p);
         slot->rs = std::make_unique<Recordset>(*slot->db);
         slot->rs->open(kSourceByDate);
     }

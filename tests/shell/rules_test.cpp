@@ -236,6 +236,17 @@ TEST(Numbering, TypeSpellingsThatDifferOnlyInBlanksGiveOneItem)
     EXPECT_EQ(scanNumbering(*g.db).types, scanNumbering(*g.db).types);
 }
 
+TEST(Numbering, NewRecipeNumberAndDate)
+{
+    EXPECT_EQ(newRecipeNumber(41), "42");
+    EXPECT_EQ(newRecipeNumber(0), "1");
+    EXPECT_EQ(newRecipeNumber(207), "208");
+    EXPECT_EQ(newRecipeDate(2026, 3, 5), (std::array<std::string, 3>{"2026", " 3", " 5"}));
+    EXPECT_EQ(newRecipeDate(2026, 12, 13), (std::array<std::string, 3>{"2026", "12", "13"}));
+    // Normalised at save: the padded month and day become two digits.
+    EXPECT_EQ(normaliseMonthDay(newRecipeDate(2026, 3, 5)[1]), "03");
+}
+
 // --- Finding a row again -----------------------------------------------------
 
 TEST(FindAgain, IdentityTakesTheTwelveTextsFromTheBoundValues)

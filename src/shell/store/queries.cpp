@@ -134,7 +134,7 @@ Numbering scanNumbering(RecipeDatabase &db, const RowIdentity *match)
     };
     std::unordered_map<std::string, Group> groups;
     Numbering out;
-    std::string orderKey;
+    std::string orderKey, groupKey;
     int rc;
     const auto text = [&](int i) {
         const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
@@ -147,10 +147,15 @@ Numbering scanNumbering(RecipeDatabase &db, const RowIdentity *match)
         if (v && *v > out.bianhaomax)
             out.bianhaomax = *v;
         orderKey.assign(type).append(year).append(month).append(day).append(number);
-        std::string spelling = trim(type);
-        auto [it, fresh] = groups.try_emplace(removeBlanks(spelling));
-        if (fresh || orderKey < it->second.orderKey || (orderKey == it->second.orderKey && id < it->second.id))
-            it->second = Group{orderKey, id, std::move(spelling)};
+        groupKey.clear();
+        for (char c : type)
+            if (c != ' ')
+                groupKey += c;
+        auto it = groups.find(groupKey);
+        if (it == groups.end())
+            groups.emplace(groupKey, Group{orderKey, id, trim(type)});
+        else if (orderKey < it->second.orderKey || (orderKey == it->second.orderKey && id < it->second.id))
+            it->second = Group{orderKey, id, trim(type)};
         if (match) {
             const RowIdentity &m = *match;
             bool same = m[0] == type && m[1] == number && m[9] == year && m[10] == month && m[11] == day;
@@ -168,6 +173,20 @@ Numbering scanNumbering(RecipeDatabase &db, const RowIdentity *match)
         out.types.push_back(std::move(g.spelling));
     std::sort(out.types.begin(), out.types.end());
     return out;
+}
+
+std::string newRecipeNumber(double bianhaomax) { return plainText(bianhaomax + 1); }
+
+std::array<std::string, 3> newRecipeDate(int year, int month, int day)
+{
+    std::string y = std::to_string(year);
+    if (y.size() < 4)
+        y.insert(0, 4 - y.size(), '0');
+    const auto pad = [](int v) {
+        std::string t = std::to_string(v);
+        return t.size() < 2 ? " " + t : t;
+    };
+    return {y.substr(0, 4), pad(month), pad(day)};
 }
 
 const std::array<std::string, 12> &rowIdentityColumns()

@@ -82,6 +82,13 @@ struct Numbering {
 // when the table cannot be read.
 Numbering scanNumbering(RecipeDatabase &db, const RowIdentity *match = nullptr);
 
+// The number of a new recipe: bianhaomax + 1 as a plain number text ("42").
+std::string newRecipeNumber(double bianhaomax);
+
+// 年, 月, 日 of a new recipe for a date: the four-digit year, month and day
+// padded on the left with a blank to two characters ("2026", " 3", "13").
+std::array<std::string, 3> newRecipeDate(int year, int month, int day);
+
 // --- Finding a row again ------------------------------------------------------
 
 // The identity of a record held as 216 bound texts (boundColumns() order).
