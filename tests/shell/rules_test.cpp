@@ -4,6 +4,7 @@
 #include "shell/store/presets.h"
 #include "shell/store/queries.h"
 
+#include "calc/preset.h"
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
@@ -312,6 +313,7 @@ TEST(FindAgain, FirstMatchingRowInTheSetsOrder)
 
 // --- Preset files --------------------------------------------------------------
 
+
 namespace {
 
 void writeBytes(const std::filesystem::path &p, const std::string &bytes)
@@ -323,24 +325,27 @@ void writeBytes(const std::filesystem::path &p, const std::string &bytes)
 
 TEST(Presets, SignatureOfTheFirstFifteenNonBlankLines)
 {
-    EXPECT_EQ(rangeSignature({"100-100", "90 - 100", "", "68-85"}), "100-100_90-100_68-85_");
-    std::vector<std::string> twenty;
+    auto folder = freshDir("signatures");
+    std::string twenty, sixteen = "   \r\n", expected;
     for (int i = 1; i <= 20; ++i)
-        twenty.push_back(std::to_string(i) + "-" + std::to_string(i));
-    std::string expected;
+        twenty += std::to_string(i) + "-" + std::to_string(i) + "\r\n";
     for (int i = 1; i <= 15; ++i)
         expected += std::to_string(i) + "-" + std::to_string(i) + "_";
-    EXPECT_EQ(rangeSignature(twenty), expected);
-    // A blank first line of 16 still counts as a line: lines 2..15 only.
-    std::vector<std::string> sixteen{"   "};
     for (int i = 2; i <= 16; ++i)
-        sixteen.push_back(std::to_string(i) + "-" + std::to_string(i));
-    EXPECT_EQ(rangeSignature(sixteen).find("16-16"), std::string::npos);
-    EXPECT_EQ(rangeSignature(sixteen).substr(0, 4), "2-2_");
-    // Only code 32 is a blank: a tab line is not blank.
-    EXPECT_EQ(rangeSignature({"\t", "1-2"}), "\t_1-2_");
-    // An absurd line is left out without harm; the others still count.
-    EXPECT_EQ(rangeSignature({std::string(100000, '9'), "90-100"}), "90-100_");
+        sixteen += std::to_string(i) + "-" + std::to_string(i) + "\r\n";
+    writeBytes(folder / "a.txt", "100-100\r\n90 - 100\r\n\r\n68-85\r\n");
+    writeBytes(folder / "b.txt", twenty);
+    writeBytes(folder / "c.txt", sixteen);    // a blank first line still counts as a line
+    writeBytes(folder / "d.txt", "\t\n1-2");   // only code 32 is a blank; LF alone ends a line
+    writeBytes(folder / "e.txt", std::string(1000, '9') + "\r\n90-100\r\n"); // an absurd line counts as blank
+    const std::string want[] = {"100-100_90-100_68-85_", expected, expected.substr(4, expected.size() - 4),
+                                "\t_1-2_", "90-100_"};
+    auto entries = readPresetFolder(folder.string());
+    ASSERT_EQ(entries.size(), std::size(want));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_TRUE(entries[i].readable);
+        EXPECT_EQ(entries[i].signature, want[i]) << entries[i].name;
+    }
 }
 
 TEST(Presets, FolderGivesNamesAndSignaturesInNameOrder)
@@ -415,7 +420,7 @@ TEST(Presets, ShippedFilesHoldTheNineTypes)
             previousUpper = up;
         }
         EXPECT_EQ((*lines)[0], "100-100");
-        EXPECT_EQ(e.signature, rangeSignature(*lines));
+        EXPECT_EQ(e.signature, presetSignature(*lines));
     }
     // Spot checks against the specification table.
     auto lines = readAnsiLines(joinPath(folder, "AC-13.txt"));

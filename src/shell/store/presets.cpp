@@ -1,6 +1,6 @@
 #include "presets.h"
 
-#include "calc/numtext.h"
+#include "calc/preset.h"
 #include "platform/files.h"
 
 #include <algorithm>
@@ -41,23 +41,6 @@ std::size_t startOfLastChars(std::string_view s, std::size_t count)
 
 } // namespace
 
-std::string rangeSignature(const std::vector<std::string> &lines)
-{
-    std::string sig;
-    const std::size_t n = std::min<std::size_t>(lines.size(), kPresetLines);
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t chars = utf8Length(lines[i]);
-        if (chars == std::string::npos || chars > kMaxPresetLineChars)
-            continue;
-        std::string range = removeBlanks(lines[i]);
-        if (range.empty())
-            continue;
-        sig += range;
-        sig += '_';
-    }
-    return sig;
-}
-
 std::string presetCaption(std::string_view name) { return "使用" + std::string(name) + "设计级配"; }
 
 std::vector<PresetEntry> readPresetFolder(const std::string &folder)
@@ -80,8 +63,15 @@ std::vector<PresetEntry> readPresetFolder(const std::string &folder)
                     return l.find('\0') != std::string::npos;
                 });
                 if (!hasNul) {
+                    // Only the first lines count; an absurdly long one is taken as blank.
+                    lines->resize(std::min<std::size_t>(lines->size(), kPresetLines));
+                    for (auto &line : *lines) {
+                        const std::size_t n = utf8Length(line);
+                        if (n == std::string::npos || n > kMaxPresetLineChars)
+                            line.clear();
+                    }
                     e.readable = true;
-                    e.signature = rangeSignature(*lines);
+                    e.signature = presetSignature(*lines);
                 }
             }
         }

@@ -13,8 +13,8 @@ inline constexpr const char *kDefaultPresetCaption = "使用AC-5设计级配";
 
 // Lines read from a preset file; the rest of the file has no effect.
 inline constexpr int kPresetLines = 15;
-// A line longer than this (in characters) is no preset line and is left out
-// of the signature; a file larger than kMaxPresetFileBytes is not read.
+// A line longer than this (in characters) is no preset line and counts as a
+// blank one; a file larger than kMaxPresetFileBytes is not read.
 inline constexpr std::size_t kMaxPresetLineChars = 256;
 inline constexpr std::size_t kMaxPresetFileBytes = 64 * 1024;
 
@@ -24,17 +24,11 @@ struct PresetEntry {
     bool readable = false; // the file was read as text
 };
 
-// The range signature of a preset file's lines: for each of the first 15
-// lines, the line without any blank (code 32) followed by "_", leaving out
-// the lines that are empty without blanks (they still count as lines) and
-// lines longer than kMaxPresetLineChars.
-std::string rangeSignature(const std::vector<std::string> &lines);
-
 // The menu caption of a preset: "使用" + name + "设计级配".
 std::string presetCaption(std::string_view name);
 
 // The presets of `folder`, one per normal file in character-code order of the
-// names. Hidden files (names starting with "."), names of fewer than four
+// names, each with the range signature of its lines (presetSignature). Hidden files (names starting with "."), names of fewer than four
 // characters and names that are not valid UTF-8 are left out. A file that
 // cannot be read, is larger than kMaxPresetFileBytes, is not valid text in
 // the code page or holds a NUL byte keeps its entry with an empty signature.
