@@ -223,7 +223,7 @@ std::optional<long> findRow(RecipeDatabase &db, const Recordset &rs, const RowId
         std::string s = "SELECT \"id\" FROM " + quoteIdentifier(kRecipeTable) + " WHERE ";
         const auto &cols = rowIdentityColumns();
         for (size_t k = 0; k < cols.size(); ++k)
-            s += (k ? " AND " : "") + ("coalesce(" + quoteIdentifier(cols[k]) + ", '') = ?");
+            s += (k ? " AND " : "") + ("coalesce(CAST(" + quoteIdentifier(cols[k]) + " AS TEXT), '') = ?");
         return s;
     }();
     sqlite3_stmt *st = db.statement(sql);
