@@ -78,6 +78,11 @@ std::unique_ptr<RecipeDatabase> RecipeDatabase::open(const std::string &path)
     for (size_t i = 0; i < seen.size(); ++i)
         if (!seen[i])
             throw Failure(kErrDatabase, "数据库中的表 配方 缺少列 " + recipeColumns()[i]);
+    try {
+        self->ensureSortIndexes();
+    } catch (const Failure &) {
+        // A read-only or locked file sorts without them.
+    }
     return self;
 }
 
@@ -99,7 +104,22 @@ std::unique_ptr<RecipeDatabase> RecipeDatabase::create(const std::string &path)
         sql += ", " + quoteIdentifier(c) + " TEXT NOT NULL DEFAULT ''";
     sql += ")";
     self->exec(sql);
+    self->ensureSortIndexes();
     return self;
+}
+
+void RecipeDatabase::ensureSortIndexes()
+{
+    // One index per sort order of the program: the concatenated key, then the
+    // row key, so an ordered refresh reads the index instead of sorting.
+    static const std::vector<std::vector<std::string>> orders = {
+        {"沥青型号", "年", "月", "日", "配方编号"},
+        {"配方编号", "年", "月", "日"},
+        {"年", "月", "日", "配方编号"},
+    };
+    for (size_t i = 0; i < orders.size(); ++i)
+        exec("CREATE INDEX IF NOT EXISTS \"排序" + std::to_string(i + 1) + "\" ON " + quoteIdentifier(kRecipeTable) +
+             " (" + orderKeyExpression(orders[i]) + ")");
 }
 
 void RecipeDatabase::exec(const std::string &sql)
@@ -171,6 +191,14 @@ void RecipeDatabase::transaction(const std::function<void()> &work)
 }
 
 // --- Source texts ---------------------------------------------------------
+
+std::string orderKeyExpression(const std::vector<std::string> &columns)
+{
+    std::string expr;
+    for (size_t i = 0; i < columns.size(); ++i)
+        expr += (i ? " || " : "") + ("coalesce(" + quoteIdentifier(columns[i]) + ", '')");
+    return expr;
+}
 
 namespace {
 
@@ -258,9 +286,9 @@ SourceQuery translateSource(std::string_view source)
     if (!q.filterColumn.empty())
         sql += " WHERE instr(" + quoteIdentifier(q.filterColumn) + ", " + quoteIdentifier(q.valueColumn) + ") > 0";
     sql += " ORDER BY ";
-    for (size_t i = 0; i < q.orderColumns.size(); ++i)
-        sql += (i ? " || " : "") + ("coalesce(" + quoteIdentifier(q.orderColumns[i]) + ", '')");
-    sql += q.orderColumns.empty() ? "\"id\"" : ", \"id\"";
+    if (!q.orderColumns.empty())
+        sql += orderKeyExpression(q.orderColumns) + ", ";
+    sql += "\"id\"";
     q.keysSql = sql;
     return q;
 }

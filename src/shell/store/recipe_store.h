@@ -37,6 +37,9 @@ public:
     sqlite3 *handle() const { return db_; }
     const std::string &path() const { return path_; }
 
+    // Creates the indexes of the program's sort orders when they are missing.
+    void ensureSortIndexes();
+
     // Runs `sql` (our own text, no values) and throws on failure.
     void exec(const std::string &sql);
     // A cached prepared statement for `sql`, reset and with its bindings cleared.
@@ -65,6 +68,9 @@ struct SourceQuery {
     std::vector<std::string> orderColumns; // concatenated as text; empty: the stored order
     std::string keysSql;                   // SELECT of the row keys in that order
 };
+
+// The text key of an order: the columns concatenated, a missing value as empty.
+std::string orderKeyExpression(const std::vector<std::string> &columns);
 
 // Translates the table name "配方" or a select text of the forms
 //   select * from 配方 [where instr(col,col)>0] [order by col & col & ...]

@@ -1,0 +1,316 @@
+// Sorts, moves, queries, the numbering scan, finding a row again, saving and
+// deleting, on generated recipe tables of 10,000 and 100,000 rows. Each table
+// is built once, in a temporary folder, and removed at the end.
+#include "shell/store/columns.h"
+#include "shell/store/normalise.h"
+#include "shell/store/queries.h"
+#include "shell/store/recipe_store.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <unistd.h>
+
+using namespace kx;
+
+namespace {
+
+const char *const kTypes[] = {"AC-5",   "AC-10",  "AC-13",  " AC-13", "AC -13", "AC-16", "AC-20",
+                              "AC-25",  "SMA-13", "SMA-16", "SMA-20", "ATB-25", "OGFC-13"};
+
+// The folder of the generated tables, removed when the program ends.
+struct BenchDir {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("kx_bench_" + std::to_string(::getpid()));
+    BenchDir() { std::filesystem::create_directories(path); }
+    ~BenchDir()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+std::filesystem::path benchDir()
+{
+    static const BenchDir dir;
+    return dir.path;
+}
+
+// One generated recipe: realistic texts in every bound column.
+std::vector<std::pair<std::string, std::string>> makeRow(long i, std::mt19937 &rng)
+{
+    std::uniform_int_distribution<int> pct(0, 1000);
+    std::vector<std::pair<std::string, std::string>> row;
+    const auto &cols = boundColumns();
+    row.reserve(cols.size());
+    for (const auto &c : cols) {
+        std::string v;
+        if (c.control == "Check2" || c.control == "Check3")
+            v = (i % 17 == 0 && c.index == 3) ? "1" : "0";
+        else if (c.control == "Text20")
+            v = (i % 17 == 0 && c.index == 3) ? "停用" : std::to_string(pct(rng) / 40);
+        else if (c.control.rfind("Text", 0) == 0 || c.control == "mubiao")
+            v = std::to_string(pct(rng) / 10) + "." + std::to_string(pct(rng) % 10);
+        else if (c.control == "fuhefeimingcheng")
+            v = kTypes[i % std::size(kTypes)];
+        else if (c.control == "peifangbianhao")
+            v = (i % 5 == 0) ? std::to_string(i / 100) + "-" + std::to_string(i % 100) : std::to_string(i + 1);
+        else if (c.control == "nian")
+            v = std::to_string(2000 + (i * 7) % 27);
+        else if (c.control == "yue") {
+            int m = 1 + (i * 5) % 12;
+            v = m < 10 ? ((i % 3 == 0) ? " " : "0") + std::to_string(m) : std::to_string(m);
+        } else if (c.control == "ri") {
+            int d = 1 + (i * 11) % 28;
+            v = d < 10 ? "0" + std::to_string(d) : std::to_string(d);
+        } else if (c.control == "Combo1")
+            v = "3";
+        else if (c.control == "cang" || c.control == "shaikongfanwei")
+            v = "5-10";
+        else if (c.control == "chandi")
+            v = "玄武岩";
+        else if (c.control == "shuoming")
+            v = "生成的配方 " + std::to_string(i);
+        else
+            v = std::to_string(pct(rng));
+        row.emplace_back(c.column, std::move(v));
+    }
+    return row;
+}
+
+struct Table {
+    std::string path;
+    std::unique_ptr<RecipeDatabase> db;
+    std::unique_ptr<Recordset> rs;
+};
+
+Table &table(long rows)
+{
+    static std::map<long, std::unique_ptr<Table>> tables;
+    auto &slot = tables[rows];
+    if (!slot) {
+        slot = std::make_unique<Table>();
+        slot->path = (benchDir() / ("recipes_" + std::to_string(rows))).string();
+        {
+            auto db = RecipeDatabase::create(slot->path);
+            std::mt19937 rng(static_cast<unsigned>(rows));
+            db->transaction([&] {
+                for (long i = 0; i < rows; ++i)
+                    db->insertRow(makeRow(i, rng));
+            });
+        }
+        slot->db = RecipeDatabase::open(slot->path);
+        slot->rs = std::make_unique<Recordset>(*slot->db);
+        slot->rs->open(kSourceByDate);
+    }
+    return *slot;
+}
+
+std::vector<std::string> boundOf(const RowTexts &row)
+{
+    return std::vector<std::string>(row.begin(), row.begin() + kBoundColumnCount);
+}
+
+void sizes(benchmark::internal::Benchmark *b)
+{
+    b->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+}
+
+// --- Sorts and moves -------------------------------------------------------
+
+void BM_RefreshSort(benchmark::State &state, int sort)
+{
+    Table &t = table(state.range(0));
+    for (auto _ : state) {
+        t.rs->open(sortSource(sort));
+        benchmark::DoNotOptimize(t.rs->RecordCount());
+    }
+}
+BENCHMARK_CAPTURE(BM_RefreshSort, by_type, kSortByType)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_RefreshSort, by_number, kSortByNumber)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_RefreshSort, by_date, kSortByDate)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_RefreshSort, stored, kSortStored)->Apply(sizes);
+
+void BM_MoveLast(benchmark::State &state)
+{
+    Table &t = table(state.range(0));
+    t.rs->open(kSourceByDate);
+    for (auto _ : state) {
+        t.rs->MoveLast();
+        benchmark::DoNotOptimize(t.rs->current().data());
+    }
+}
+BENCHMARK(BM_MoveLast)->Apply(sizes);
+
+// A move to a row anywhere in the set and every bound value of it taken out,
+// as the sheet takes them.
+void BM_MoveFillAll(benchmark::State &state)
+{
+    Table &t = table(state.range(0));
+    t.rs->open(kSourceByDate);
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<long> pos(0, t.rs->RecordCount() - 1);
+    for (auto _ : state) {
+        t.rs->moveTo(pos(rng));
+        auto bound = boundOf(t.rs->current());
+        benchmark::DoNotOptimize(bound.data());
+    }
+}
+BENCHMARK(BM_MoveFillAll)->Apply(sizes);
+
+// --- Queries -----------------------------------------------------------------
+
+// One query as the menu runs it: the query columns of every row written, the
+// filtered set opened in date order, its last row shown. The text changes
+// from one run to the next, so every row is rewritten each time; with
+// `repeat` the same text is asked again and no row needs writing.
+void BM_Query(benchmark::State &state, QueryKind kind, const char *text, bool repeat = false)
+{
+    Table &t = table(state.range(0));
+    const std::string source = filteredSource(kind);
+    const std::string other = std::string(text) + "x";
+    long found = 0;
+    int n = 0;
+    writeQueryColumns(*t.db, kind, repeat ? text : other);
+    for (auto _ : state) {
+        const bool first = repeat || n++ % 2 == 0;
+        writeQueryColumns(*t.db, kind, first ? text : other);
+        t.rs->open(source);
+        if (t.rs->RecordCount() > 0)
+            t.rs->MoveLast();
+        if (first)
+            found = t.rs->RecordCount();
+    }
+    state.counters["rows_found"] = static_cast<double>(found);
+}
+BENCHMARK_CAPTURE(BM_Query, number, QueryKind::Number, "13")->Apply(sizes);
+BENCHMARK_CAPTURE(BM_Query, listed_type, QueryKind::ListedType, "AC-1")->Apply(sizes);
+BENCHMARK_CAPTURE(BM_Query, custom_type, QueryKind::CustomType, "SMA")->Apply(sizes);
+BENCHMARK_CAPTURE(BM_Query, number_repeated, QueryKind::Number, "13", true)->Apply(sizes);
+
+// --- Numbering, start-up, finding again --------------------------------------
+
+void BM_Numbering(benchmark::State &state)
+{
+    Table &t = table(state.range(0));
+    for (auto _ : state) {
+        Numbering n = scanNumbering(*t.db);
+        benchmark::DoNotOptimize(n.bianhaomax);
+    }
+}
+BENCHMARK(BM_Numbering)->Apply(sizes);
+
+// The start-up work on the table opened in its stored order: last row,
+// numbering scan and type list, date order, last row.
+void BM_StartupWork(benchmark::State &state)
+{
+    Table &t = table(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        t.rs->open(kRecipeTable);
+        state.ResumeTiming();
+        t.rs->MoveLast();
+        Numbering n = scanNumbering(*t.db);
+        t.rs->open(kSourceByDate);
+        t.rs->MoveLast();
+        benchmark::DoNotOptimize(n.types.size());
+    }
+}
+BENCHMARK(BM_StartupWork)->Apply(sizes);
+
+void BM_FindAgain(benchmark::State &state)
+{
+    Table &t = table(state.range(0));
+    t.rs->open(kSourceByDate);
+    t.rs->moveTo(t.rs->RecordCount() / 2);
+    const RowIdentity id = rowIdentity(boundOf(t.rs->current()));
+    for (auto _ : state) {
+        auto pos = findRow(*t.db, *t.rs, id);
+        benchmark::DoNotOptimize(pos);
+    }
+}
+BENCHMARK(BM_FindAgain)->Apply(sizes);
+
+// --- Save and delete -----------------------------------------------------------
+
+// Save of a modified recipe: normalise, write, numbering scan, date order,
+// find the saved row again by its 12 texts and show it.
+void BM_Save(benchmark::State &state)
+{
+    Table &t = table(state.range(0));
+    t.rs->open(kSourceByDate);
+    t.rs->moveTo(t.rs->RecordCount() / 3);
+    int n = 0;
+    for (auto _ : state) {
+        auto bound = boundOf(t.rs->current());
+        bound[boundIndexOf("shuoming")] = "改过 " + std::to_string(++n);
+        t.rs->Edit();
+        bound = normaliseRecord(bound).texts;
+        const RowIdentity id = rowIdentity(bound);
+        t.rs->UpdateRecord(bound);
+        Numbering num = scanNumbering(*t.db, &id);
+        t.rs->open(kSourceByDate);
+        auto pos = firstPosition(*t.rs, num.matching);
+        if (pos)
+            t.rs->moveTo(*pos);
+        else
+            t.rs->MoveLast();
+        benchmark::DoNotOptimize(num.bianhaomax);
+    }
+}
+BENCHMARK(BM_Save)->Apply(sizes);
+
+// Delete of one recipe: delete, next row, numbering scan, date order, back
+// to the same position. The row is put back outside the timing.
+void BM_Delete(benchmark::State &state)
+{
+    Table &t = table(state.range(0));
+    t.rs->open(kSourceByDate);
+    for (auto _ : state) {
+        state.PauseTiming();
+        t.rs->open(kSourceByDate);
+        t.rs->moveTo(t.rs->RecordCount() / 2);
+        const RowTexts saved = t.rs->current();
+        state.ResumeTiming();
+        t.rs->Delete();
+        t.rs->MoveNext();
+        if (t.rs->Eof())
+            t.rs->MoveLast();
+        const long at = t.rs->AbsolutePosition();
+        Numbering num = scanNumbering(*t.db);
+        t.rs->open(kSourceByDate);
+        t.rs->MoveFirst();
+        t.rs->Move(at);
+        benchmark::DoNotOptimize(num.bianhaomax);
+        state.PauseTiming();
+        std::vector<std::pair<std::string, std::string>> values;
+        for (size_t i = 0; i < saved.size(); ++i)
+            values.emplace_back(recipeColumns()[i], saved[i]);
+        t.db->insertRow(values);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Delete)->Apply(sizes);
+
+void BM_Normalise(benchmark::State &state)
+{
+    std::mt19937 rng(3);
+    auto row = makeRow(17, rng);
+    std::vector<std::string> bound;
+    for (auto &[c, v] : row)
+        bound.push_back(v);
+    for (auto _ : state) {
+        auto r = normaliseRecord(bound);
+        benchmark::DoNotOptimize(r.texts.data());
+    }
+}
+BENCHMARK(BM_Normalise);
+
+} // namespace
+
+BENCHMARK_MAIN();

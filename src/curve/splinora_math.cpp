@@ -1,0 +1,619 @@
+#include "curve/splinora_math.h"
+
+#include "curve/splinora_module.h"
+#include "curve/splinora_typelib.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace splinora {
+
+namespace {
+
+// The text of AboutUs: the version line, then the author and contact settings.
+constexpr const char *kAboutVersion = "SplinoraMatch Ver 1.21";
+constexpr const char *kAboutAuthor = "Author: Kormix project";
+constexpr const char *kAboutEmail = "Email: splinora@kormix.invalid";
+
+// Enumerator over a fixed list of connection points (here: one).
+class CEnumConnectionPoints final : public IEnumConnectionPoints {
+public:
+    CEnumConnectionPoints(IConnectionPointContainer *owner, IConnectionPoint *point, ULONG pos)
+        : m_owner(owner), m_point(point), m_pos(pos)
+    {
+        splinoraModule().Lock();
+        m_owner->AddRef();
+    }
+
+    HRESULT QueryInterface(REFIID riid, void **ppv) override
+    {
+        if (!ppv)
+            return E_POINTER;
+        if (riid == IID_IUnknown || riid == IID_IEnumConnectionPoints) {
+            *ppv = static_cast<IEnumConnectionPoints *>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++m_ref; }
+    ULONG Release() override
+    {
+        const ULONG r = --m_ref;
+        if (r == 0)
+            delete this;
+        return r;
+    }
+    HRESULT Next(ULONG c, IConnectionPoint **ppCP, ULONG *pcFetched) override
+    {
+        if (!ppCP || (c != 1 && !pcFetched))
+            return E_POINTER;
+        ULONG fetched = 0;
+        while (fetched < c && m_pos < 1) {
+            ppCP[fetched] = m_point;
+            m_point->AddRef();
+            ++fetched;
+            ++m_pos;
+        }
+        if (pcFetched)
+            *pcFetched = fetched;
+        return fetched == c ? S_OK : S_FALSE;
+    }
+    HRESULT Skip(ULONG c) override
+    {
+        const ULONG left = 1 - m_pos;
+        m_pos += std::min(c, left);
+        return c <= left ? S_OK : S_FALSE;
+    }
+    HRESULT Reset() override
+    {
+        m_pos = 0;
+        return S_OK;
+    }
+    HRESULT Clone(IEnumConnectionPoints **ppEnum) override
+    {
+        if (!ppEnum)
+            return E_POINTER;
+        *ppEnum = new (std::nothrow) CEnumConnectionPoints(m_owner, m_point, m_pos);
+        if (!*ppEnum)
+            return E_OUTOFMEMORY;
+        (*ppEnum)->AddRef();
+        return S_OK;
+    }
+
+private:
+    ~CEnumConnectionPoints()
+    {
+        m_owner->Release();
+        splinoraModule().Unlock();
+    }
+    std::atomic<ULONG> m_ref{0};
+    IConnectionPointContainer *m_owner;
+    IConnectionPoint *m_point;
+    ULONG m_pos;
+};
+
+// Enumerator over a copy of the connections made at the time it was asked for.
+class CEnumConnections final : public IEnumConnections {
+public:
+    CEnumConnections(const std::vector<CONNECTDATA> &data, std::size_t pos) : m_data(data), m_pos(pos)
+    {
+        splinoraModule().Lock();
+        for (CONNECTDATA &cd : m_data)
+            cd.pUnk->AddRef();
+    }
+
+    HRESULT QueryInterface(REFIID riid, void **ppv) override
+    {
+        if (!ppv)
+            return E_POINTER;
+        if (riid == IID_IUnknown || riid == IID_IEnumConnections) {
+            *ppv = static_cast<IEnumConnections *>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++m_ref; }
+    ULONG Release() override
+    {
+        const ULONG r = --m_ref;
+        if (r == 0)
+            delete this;
+        return r;
+    }
+    HRESULT Next(ULONG c, CONNECTDATA *rgcd, ULONG *pcFetched) override
+    {
+        if (!rgcd || (c != 1 && !pcFetched))
+            return E_POINTER;
+        ULONG fetched = 0;
+        while (fetched < c && m_pos < m_data.size()) {
+            rgcd[fetched] = m_data[m_pos++];
+            rgcd[fetched].pUnk->AddRef();
+            ++fetched;
+        }
+        if (pcFetched)
+            *pcFetched = fetched;
+        return fetched == c ? S_OK : S_FALSE;
+    }
+    HRESULT Skip(ULONG c) override
+    {
+        const std::size_t left = m_data.size() - m_pos;
+        m_pos += std::min<std::size_t>(c, left);
+        return c <= left ? S_OK : S_FALSE;
+    }
+    HRESULT Reset() override
+    {
+        m_pos = 0;
+        return S_OK;
+    }
+    HRESULT Clone(IEnumConnections **ppEnum) override
+    {
+        if (!ppEnum)
+            return E_POINTER;
+        *ppEnum = new (std::nothrow) CEnumConnections(m_data, m_pos);
+        if (!*ppEnum)
+            return E_OUTOFMEMORY;
+        (*ppEnum)->AddRef();
+        return S_OK;
+    }
+
+private:
+    ~CEnumConnections()
+    {
+        for (CONNECTDATA &cd : m_data)
+            cd.pUnk->Release();
+        splinoraModule().Unlock();
+    }
+    std::atomic<ULONG> m_ref{0};
+    std::vector<CONNECTDATA> m_data;
+    std::size_t m_pos;
+};
+
+bool equalsNoCaseAscii(std::string_view a, std::u16string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char16_t x = static_cast<unsigned char>(a[i]), y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char16_t>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char16_t>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+std::u16string_view olestr(const OLECHAR *s)
+{
+    std::size_t n = 0;
+    while (s[n])
+        ++n;
+    return {s, n};
+}
+
+// A `long` argument: by value or by reference, 32 or 16 bits.
+bool argLong(const VARIANT &v, std::int32_t &out)
+{
+    switch (v.vt) {
+    case VT_I4: out = v.lVal; return true;
+    case VT_I2: out = v.iVal; return true;
+    case VT_I4 | VT_BYREF: if (!v.plVal) return false; out = *v.plVal; return true;
+    case VT_I2 | VT_BYREF: if (!v.piVal) return false; out = *v.piVal; return true;
+    default: return false;
+    }
+}
+
+// A `Point*` argument: the caller's first record, passed as VT_RECORD | VT_BYREF.
+bool argPoints(const VARIANT &v, Point *&out)
+{
+    if (v.vt != (VT_RECORD | VT_BYREF))
+        return false;
+    out = static_cast<Point *>(v.rec.pvRecord);
+    return true;
+}
+
+} // namespace
+
+// ---- Creation and lifetime
+
+CSplinoraMath::CSplinoraMath(IUnknown *pUnkOuter)
+{
+    m_inner.self = this;
+    m_pOuter = pUnkOuter ? pUnkOuter : &m_inner;
+    m_cp.owner = this;
+    splinoraModule().Lock();
+}
+
+CSplinoraMath::~CSplinoraMath()
+{
+    for (CONNECTDATA &cd : m_cp.sinks)
+        cd.pUnk->Release();
+    safeRelease(m_spUnkSite);
+    splinoraModule().Unlock();
+}
+
+HRESULT CSplinoraMath::CreateInstance(IUnknown *pUnkOuter, REFIID riid, void **ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    *ppv = nullptr;
+    if (pUnkOuter && riid != IID_IUnknown)
+        return CLASS_E_NOAGGREGATION;
+    auto *obj = new (std::nothrow) CSplinoraMath(pUnkOuter);
+    if (!obj)
+        return E_OUTOFMEMORY;
+    obj->m_inner.AddRef();
+    const HRESULT h = obj->m_inner.QueryInterface(riid, ppv);
+    obj->m_inner.Release();
+    return h;
+}
+
+HRESULT CSplinoraMath::UpdateRegistry(bool bRegister)
+{
+    return splinoraModule().UpdateRegistryFromResource(IDR_SPLINORAMATH, bRegister);
+}
+
+ULONG CSplinoraMath::InnerUnknown::AddRef() { return ++self->m_dwRef; }
+
+ULONG CSplinoraMath::InnerUnknown::Release()
+{
+    const ULONG r = --self->m_dwRef;
+    if (r == 0)
+        delete self;
+    return r;
+}
+
+HRESULT CSplinoraMath::InternalQueryInterface(REFIID riid, void **ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    *ppv = nullptr;
+    if (riid == IID_IUnknown) {
+        *ppv = static_cast<IUnknown *>(&m_inner);
+        m_inner.AddRef();
+        return S_OK;
+    }
+    IUnknown *itf = nullptr;
+    if (riid == IID_ISplinoraMath || riid == IID_IDispatch)
+        itf = static_cast<ISplinoraMath *>(this);
+    else if (riid == IID_IConnectionPointContainer)
+        itf = static_cast<IConnectionPointContainer *>(this);
+    else if (riid == IID_IObjectWithSite)
+        itf = static_cast<IObjectWithSite *>(this);
+    if (!itf)
+        return E_NOINTERFACE;
+    itf->AddRef();
+    *ppv = itf;
+    return S_OK;
+}
+
+// ---- ISplinoraMath
+
+HRESULT CSplinoraMath::InputCtlPoints(std::int32_t nMax, Point *pPoints)
+{
+    if (nMax > 0 && !pPoints)
+        return E_POINTER;
+    try {
+        m_ctlPoints.clear();
+        if (nMax > 0)
+            m_ctlPoints.assign(pPoints, pPoints + nMax);
+        m_pSpline.reset();
+        m_generated = false;
+        m_pSpline = std::make_unique<CSplineCurve>(m_ctlPoints.data(), static_cast<std::int32_t>(m_ctlPoints.size()));
+    } catch (const std::bad_alloc &) {
+        m_ctlPoints.clear();
+        m_pSpline.reset();
+        m_generated = false;
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
+
+HRESULT CSplinoraMath::Generate()
+{
+    if (!m_pSpline)
+        return S_OK;
+    try {
+        m_pSpline->CalcTangents();
+    } catch (const std::bad_alloc &) {
+        return E_OUTOFMEMORY;
+    }
+    m_generated = true;
+    return S_OK;
+}
+
+HRESULT CSplinoraMath::GetCurveCount(std::int32_t *nSize)
+{
+    if (!nSize)
+        return E_POINTER;
+    // Until Generate has run for the current points there is no curve to count.
+    *nSize = (m_pSpline && m_generated) ? m_pSpline->CountCurvePoints() : 0;
+    return S_OK;
+}
+
+HRESULT CSplinoraMath::GetCurve(std::int32_t nMax, Point *pPoints)
+{
+    if (!m_pSpline || !m_generated)
+        return S_OK;
+    try {
+        const std::int32_t n = m_pSpline->CountCurvePoints();
+        m_curvePoints.resize(static_cast<std::size_t>(n));
+        std::int32_t count = 0;
+        m_pSpline->FillCurvePoints(m_curvePoints.data(), count, n);
+        // The caller's buffer holds nMax points: never write past it.
+        const std::int32_t toCopy = std::min(count, std::max<std::int32_t>(nMax, 0));
+        if (toCopy > 0 && !pPoints)
+            return E_POINTER;
+        for (std::int32_t i = 0; i < toCopy; ++i) {
+            pPoints[i].pixX = m_curvePoints[i].pixX;
+            pPoints[i].pixY = m_curvePoints[i].pixY;
+        }
+    } catch (const std::bad_alloc &) {
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
+
+HRESULT CSplinoraMath::get_AboutUs(BSTR *pVal)
+{
+    if (!pVal)
+        return E_POINTER;
+    const std::string text = std::string(kAboutVersion) + "\n" + kAboutAuthor + "\n" + kAboutEmail;
+    *pVal = bstrFromUtf8(text);
+    return *pVal ? S_OK : E_OUTOFMEMORY;
+}
+
+// ---- IDispatch, from the static description of the type library
+
+HRESULT CSplinoraMath::GetTypeInfoCount(UINT *pctinfo)
+{
+    if (!pctinfo)
+        return E_POINTER;
+    *pctinfo = 0; // names and DISPIDs are served from the description; no ITypeInfo object
+    return S_OK;
+}
+
+HRESULT CSplinoraMath::GetTypeInfo(UINT, LCID, ITypeInfo **ppTInfo)
+{
+    if (!ppTInfo)
+        return E_POINTER;
+    *ppTInfo = nullptr;
+    return DISP_E_BADINDEX;
+}
+
+HRESULT CSplinoraMath::GetIDsOfNames(REFIID riid, OLECHAR **rgszNames, UINT cNames, LCID, DISPID *rgDispId)
+{
+    if (riid != IID_NULL)
+        return DISP_E_UNKNOWNINTERFACE;
+    if (!rgszNames || !rgDispId)
+        return E_POINTER;
+    if (const HRESULT h = splinoraModule().EnsureTypeLibRegistered(); FAILED(h))
+        return h;
+    if (cNames == 0)
+        return S_OK;
+    const TypeDesc *itf = splinoraTypeLib().findType(IID_ISplinoraMath);
+    const FuncDesc *func = nullptr;
+    for (const FuncDesc &f : itf->funcs)
+        if (rgszNames[0] && equalsNoCaseAscii(f.name, olestr(rgszNames[0])))
+            func = &f;
+    HRESULT result = S_OK;
+    rgDispId[0] = func ? func->dispid : DISPID_UNKNOWN;
+    if (!func)
+        result = DISP_E_UNKNOWNNAME;
+    for (UINT i = 1; i < cNames; ++i) {
+        rgDispId[i] = DISPID_UNKNOWN;
+        if (func && rgszNames[i])
+            for (std::size_t p = 0; p < func->params.size(); ++p)
+                if (equalsNoCaseAscii(func->params[p].name, olestr(rgszNames[i])))
+                    rgDispId[i] = static_cast<DISPID>(p);
+        if (rgDispId[i] == DISPID_UNKNOWN)
+            result = DISP_E_UNKNOWNNAME;
+    }
+    return result;
+}
+
+HRESULT CSplinoraMath::Invoke(DISPID dispIdMember, REFIID riid, LCID, WORD wFlags, DISPPARAMS *pDispParams,
+                              VARIANT *pVarResult, EXCEPINFO *, UINT *puArgErr)
+{
+    if (riid != IID_NULL)
+        return DISP_E_UNKNOWNINTERFACE;
+    if (!pDispParams)
+        return E_POINTER;
+    if (const HRESULT h = splinoraModule().EnsureTypeLibRegistered(); FAILED(h))
+        return h;
+    const TypeDesc *itf = splinoraTypeLib().findType(IID_ISplinoraMath);
+    const FuncDesc *func = nullptr;
+    for (const FuncDesc &f : itf->funcs)
+        if (f.dispid == dispIdMember)
+            func = &f;
+    if (!func)
+        return DISP_E_MEMBERNOTFOUND;
+    const WORD wanted = func->kind == InvokeKind::PropertyGet ? DISPATCH_PROPERTYGET : DISPATCH_METHOD;
+    if (!(wFlags & wanted))
+        return DISP_E_MEMBERNOTFOUND;
+    if (pDispParams->cNamedArgs != 0)
+        return DISP_E_NONAMEDARGS;
+    UINT expected = 0;
+    for (const ParamDesc &p : func->params)
+        if (!(p.flags & PARAMFLAG_FRETVAL))
+            ++expected;
+    if (pDispParams->cArgs != expected)
+        return DISP_E_BADPARAMCOUNT;
+    if (expected > 0 && !pDispParams->rgvarg)
+        return E_POINTER;
+    if (pVarResult)
+        VariantInit(pVarResult);
+
+    // Arguments arrive in reverse order: rgvarg[cArgs - 1] is the first.
+    auto mismatch = [&](UINT index) {
+        if (puArgErr)
+            *puArgErr = index;
+        return DISP_E_TYPEMISMATCH;
+    };
+    std::int32_t nMax = 0;
+    Point *points = nullptr;
+    if (expected == 2) {
+        if (!argLong(pDispParams->rgvarg[1], nMax))
+            return mismatch(1);
+        if (!argPoints(pDispParams->rgvarg[0], points))
+            return mismatch(0);
+    }
+
+    switch (dispIdMember) {
+    case DISPID_InputCtlPoints:
+        return InputCtlPoints(nMax, points);
+    case DISPID_Generate:
+        return Generate();
+    case DISPID_GetCurve:
+        return GetCurve(nMax, points);
+    case DISPID_GetCurveCount: {
+        std::int32_t n = 0;
+        const HRESULT h = GetCurveCount(&n);
+        if (SUCCEEDED(h) && pVarResult) {
+            pVarResult->vt = VT_I4;
+            pVarResult->lVal = n;
+        }
+        return h;
+    }
+    case DISPID_AboutUs: {
+        BSTR text = nullptr;
+        const HRESULT h = get_AboutUs(&text);
+        if (SUCCEEDED(h) && pVarResult) {
+            pVarResult->vt = VT_BSTR;
+            pVarResult->bstrVal = text;
+        } else {
+            SysFreeString(text);
+        }
+        return h;
+    }
+    default:
+        return DISP_E_MEMBERNOTFOUND;
+    }
+}
+
+// ---- IConnectionPointContainer and the one connection point
+
+HRESULT CSplinoraMath::EnumConnectionPoints(IEnumConnectionPoints **ppEnum)
+{
+    if (!ppEnum)
+        return E_POINTER;
+    *ppEnum = new (std::nothrow) CEnumConnectionPoints(this, &m_cp, 0);
+    if (!*ppEnum)
+        return E_OUTOFMEMORY;
+    (*ppEnum)->AddRef();
+    return S_OK;
+}
+
+HRESULT CSplinoraMath::FindConnectionPoint(REFIID riid, IConnectionPoint **ppCP)
+{
+    if (!ppCP)
+        return E_POINTER;
+    *ppCP = nullptr;
+    if (riid != DIID__ISplinoraMathEvents)
+        return CONNECT_E_NOCONNECTION;
+    *ppCP = &m_cp;
+    m_cp.AddRef();
+    return S_OK;
+}
+
+HRESULT CSplinoraMath::EventsConnectionPoint::QueryInterface(REFIID riid, void **ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IConnectionPoint) {
+        *ppv = static_cast<IConnectionPoint *>(this);
+        AddRef();
+        return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+}
+
+HRESULT CSplinoraMath::EventsConnectionPoint::GetConnectionInterface(IID *pIID)
+{
+    if (!pIID)
+        return E_POINTER;
+    *pIID = DIID__ISplinoraMathEvents;
+    return S_OK;
+}
+
+HRESULT CSplinoraMath::EventsConnectionPoint::GetConnectionPointContainer(IConnectionPointContainer **ppCPC)
+{
+    if (!ppCPC)
+        return E_POINTER;
+    *ppCPC = static_cast<IConnectionPointContainer *>(owner);
+    (*ppCPC)->AddRef();
+    return S_OK;
+}
+
+HRESULT CSplinoraMath::EventsConnectionPoint::Advise(IUnknown *pUnkSink, DWORD *pdwCookie)
+{
+    if (!pUnkSink || !pdwCookie)
+        return E_POINTER;
+    *pdwCookie = 0;
+    IUnknown *sink = nullptr;
+    if (FAILED(pUnkSink->QueryInterface(DIID__ISplinoraMathEvents, reinterpret_cast<void **>(&sink))) || !sink)
+        return CONNECT_E_CANNOTCONNECT;
+    try {
+        sinks.push_back(CONNECTDATA{sink, nextCookie});
+    } catch (const std::bad_alloc &) {
+        sink->Release();
+        return E_OUTOFMEMORY;
+    }
+    *pdwCookie = nextCookie++;
+    return S_OK;
+}
+
+HRESULT CSplinoraMath::EventsConnectionPoint::Unadvise(DWORD dwCookie)
+{
+    auto it = std::find_if(sinks.begin(), sinks.end(), [&](const CONNECTDATA &cd) { return cd.dwCookie == dwCookie; });
+    if (it == sinks.end())
+        return CONNECT_E_NOCONNECTION;
+    IUnknown *sink = it->pUnk;
+    sinks.erase(it);
+    sink->Release();
+    return S_OK;
+}
+
+HRESULT CSplinoraMath::EventsConnectionPoint::EnumConnections(IEnumConnections **ppEnum)
+{
+    if (!ppEnum)
+        return E_POINTER;
+    *ppEnum = nullptr;
+    try {
+        *ppEnum = new CEnumConnections(sinks, 0);
+    } catch (const std::bad_alloc &) {
+        return E_OUTOFMEMORY;
+    }
+    (*ppEnum)->AddRef();
+    return S_OK;
+}
+
+// ---- IObjectWithSite
+
+HRESULT CSplinoraMath::SetSite(IUnknown *pUnkSite)
+{
+    if (pUnkSite)
+        pUnkSite->AddRef();
+    safeRelease(m_spUnkSite);
+    m_spUnkSite = pUnkSite;
+    return S_OK;
+}
+
+HRESULT CSplinoraMath::GetSite(REFIID riid, void **ppvSite)
+{
+    if (!ppvSite)
+        return E_POINTER;
+    *ppvSite = nullptr;
+    if (!m_spUnkSite)
+        return E_FAIL;
+    return m_spUnkSite->QueryInterface(riid, ppvSite);
+}
+
+} // namespace splinora
