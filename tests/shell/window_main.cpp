@@ -6,7 +6,10 @@
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    // Headless unless told otherwise (test discovery runs this without the test environment).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
