@@ -195,7 +195,7 @@ public:
         auto *e = new QLineEdit(parent);
         e->setFrame(false);
         e->setTextMargins(0, 0, 0, 0);
-        e->setMaxLength(65535);
+        e->setMaxLength(1 << 24); // no practical limit: a stored text comes back whole
         e->setText(text);
         place(e, name, index, at);
         setBackColor(e, kBoxBack);
@@ -585,7 +585,7 @@ void Form1::buildSheet()
         viewLabels_.push_back(l);
     }
 
-    // Panels above the sheet and the chart: the specification picture, the
+    // Panels above the sheet and the chart: the aggregate sizes picture, the
     // detail panel, the sieve calculator and the optimisation busy panel.
     QFrame *pic2 = b.frame(s, "Picture2", -1, {1500, 1500, 15225, 8325}, kWhite, true);
     auto *cmd8 = b.button(pic2, "Command8", -1, QStringLiteral("×"), {14880, 60, 255, 240});

@@ -393,6 +393,7 @@ TEST(Startup, BoundTextsRoundTrip)
         else
             texts.push_back("v" + std::to_string(i) + (c.control == "shuoming" ? "\nzwei" : ""));
     }
+    texts[boundIndexOf("zhibiao")] = std::string(70000, 'x') + "\n"; // long, and with a line break
     f.showBound(texts);
     EXPECT_EQ(f.boundTexts(), texts);
     // An empty check-box column shows clear and reads back "0".
