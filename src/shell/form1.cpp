@@ -542,7 +542,8 @@ void Form1::buildSheet()
     b.label(frame2, "Label8", -1, QStringLiteral("0"), {840, 150, 5000, 195}, kNone, kBlue)->setVisible(false);
 
     // The quick-query box (shown by the custom type query).
-    b.box(s, "Text1_cha", -1, {6180, 540, 2535, 255}, QString());
+    auto *quick = b.box(s, "Text1_cha", -1, {6180, 540, 2535, 255}, QString());
+    connect(quick, &QLineEdit::returnPressed, this, [this] { Text1_cha_KeyPress(13); });
 
     // The view labels, in boundColumns() order, under their boxes.
     for (const auto &col : boundColumns()) {

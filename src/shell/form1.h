@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,6 +28,8 @@ class QScrollArea;
 class QTimer;
 
 namespace kx {
+
+struct Numbering;
 
 // Geometry in twips of the parent's client area (15 twips per pixel).
 struct Twips {
@@ -110,9 +113,36 @@ public:
     // Reads the sieve-calculator data file into Text16, Text17, Text18(i), Text19(i).
     void readShaifen(const std::string &path);
 
+    // ---- records: status, change watcher, record commands, queries ----
+    QString bianji_dongzuo;                     // action word of the last record command
+    std::array<std::string, 12> bianji_qian_jilu; // the 12 texts of the row shown before it
+    long zhizheng = 0;                          // position kept across a delete
+    double bianhaomax = 0;                      // largest recipe number value
+    QString geshihua_xuke;                      // one-shot permission of the normalisation
+    std::vector<QString> xinghao_mingcheng;     // preset names, read at start
+    std::vector<QString> xinghao_fanwei;        // their range signatures
+    int caozuo_weizhi = 0;                      // undo position
+    int caozuo_zuida = 0;                       // newest undo snapshot
+    std::array<QString, 9> bianhua_beifen;      // the change watcher's copies
+    void chexiao_huifu_shuju(const QString &) {} // the undo store fills this in
+    void Command2_Click();
+    void qvt_tianjia_Click();
+    void qvt_fuzhi_Click();
+    void baocun_Click();
+    void quxiao_Click();
+    void bianji_Click(int index);
+    void chakanmingcheng_Click(int index);
+    void chakanbianhao_Click();
+    void paixu_Click(int index);
+    void geshihuashuzi_Click();
+    void Text1_cha_KeyPress(int keyAscii);
+    void xunzhaobianhaomax_and_chongzhichaxuncaidan();
+    // Whether delete-all is running (Timer3 on); Esc then stops it.
+    bool deletingAll() const;
+    void stopDeleteAll();
+
     // ---- handlers that their own subsystems fill in ----
     void Command1_Click() {}
-    void Command2_Click() {}
     void Command3_Click() { jisuanpeifang_Click(); }
     void Command4_Click() {}
     void Command5_Click(int) {}
@@ -127,17 +157,8 @@ public:
     void Check1_Click(int) {}
     void Check2_Click(int) {}
     void Check3_Click(int) {}
-    void qvt_tianjia_Click() {}
-    void qvt_fuzhi_Click() {}
-    void baocun_Click() {}
-    void quxiao_Click() {}
     void dayin1_Click(int) {}
-    void bianji_Click(int) {}
-    void chakanmingcheng_Click(int) {}
-    void chakanbianhao_Click() {}
-    void paixu_Click(int) {}
     void jisuanpeifang_Click() {}
-    void geshihuashuzi_Click() {}
     void chu_Click(int /*k*/, int /*index*/) {}
     void chufeiliao1_Click(int) {}
     void fuzhi_mubiao_Click() {}
@@ -180,6 +201,17 @@ private:
     std::vector<QWidget *> editOnly_; // shown in edit mode, hidden in view mode
     bool opened_ = false;
     bool unloading_ = false;
+
+    // Record work (form1_records.cpp, form1_queries.cpp).
+    friend class RecordWork;
+    Numbering numberingWalk(const std::array<std::string, 12> *match);
+    void setTypeCaption();
+    int busyDepth_ = 0;      // inside a busy pause: no click runs
+    int quietDepth_ = 0;     // the sheet shows only the row that ends current
+    bool refreshing_ = false;
+    bool refreshAgain_ = false;
+    int typeItems_ = 0;      // items 2.. of chakanmingcheng
+    QString deleteAllTitle_; // Label1(0) before delete-all
 };
 
 } // namespace kx

@@ -147,40 +147,7 @@ void Form1::openRecords()
     timer(QStringLiteral("Timer4"))->start();
 }
 
-void Form1::Timer1_Timer()
-{
-    if (kaishi_biaozhi == QStringLiteral("开始"))
-        chengxukaishi();
-    setWindowTitle(QString::fromStdString(programCaption()));
-}
-
-void Form1::chengxukaishi()
-{
-    kaishi_biaozhi.clear();
-    try {
-        if (!data1_->isOpen())
-            return;
-        Recordset &rs = data1_->recordset();
-        if (rs.RecordCount() > 0)
-            rs.MoveLast();
-    } catch (const std::exception &) {
-        // Nothing to show: the sheet keeps what it has.
-    }
-}
-
-void Form1::Timer4_Timer()
-{
-    for (size_t i = 0; i < bound_.size(); ++i) {
-        if (QLabel *label = viewLabels_[i]) {
-            const QString text = boxText(bound_[i]);
-            if (label->text() != text)
-                label->setText(text);
-        }
-    }
-}
-
 void Form1::Timer2_Timer() {}
-void Form1::Timer3_Timer() {}
 
 void Form1::nengfoubianji(bool k)
 {
@@ -287,7 +254,11 @@ void Form1::Form_Click() {}
 
 void Form1::Form_KeyPress(int keyAscii)
 {
-    if (keyAscii == 27)
+    if (keyAscii != 27)
+        return;
+    if (deletingAll())
+        stopDeleteAll(); // Esc stops delete-all
+    else
         tingzhi = QStringLiteral("停止");
 }
 

@@ -332,12 +332,13 @@ TEST(Startup, ShowsTheNewestRecipeInViewMode)
     f.Timer1_Timer();                     // first tick: the start-up work
     EXPECT_TRUE(f.kaishi_biaozhi.isEmpty());
     EXPECT_EQ(f.windowTitle(), "Gradalis5.60");
-    f.Timer4_Timer();
+    f.Timer4_Timer(); // syncs and refreshes: the refresh normalises the row shown
+    f.Timer4_Timer(); // syncs the normalised texts
     EXPECT_EQ(text(f, "peifangbianhao"), "3");
     EXPECT_EQ(text(f, "Text1", 1), "33.5");
     EXPECT_EQ(text(f, "Text20", 6), "停用");
     EXPECT_EQ(text(f, "cang", 1), "10-20");
-    EXPECT_EQ(text(f, "yue"), " 5");
+    EXPECT_EQ(text(f, "yue"), "05");
     EXPECT_EQ(text(f, "Combo1"), "50");
     EXPECT_TRUE(f.ctl<QCheckBox>("Check2", 6)->isChecked());
     EXPECT_FALSE(f.ctl<QCheckBox>("Check2", 5)->isChecked());
@@ -348,7 +349,7 @@ TEST(Startup, ShowsTheNewestRecipeInViewMode)
     EXPECT_EQ(text(f, "Lab_Text1", 1), "33.5");
     EXPECT_EQ(text(f, "Lab_Text20", 6), "停用");
     EXPECT_EQ(text(f, "Lab_shuoming"), "第一行\n第二行");
-    EXPECT_EQ(text(f, "Lab_mubiao", 1), "");
+    EXPECT_EQ(text(f, "Lab_mubiao", 1), "0.0");
     for (size_t i = 0; i < f.viewLabels().size(); ++i) {
         if (QLabel *l = f.viewLabels()[i]) {
             EXPECT_EQ(l->text(), Form1::boxText(f.boundControls()[i])) << boundColumns()[i].column;
@@ -660,7 +661,7 @@ TEST(Rendering, WindowPaintsTheSheet)
     EXPECT_EQ(whole.pixelColor(inHeader), vbColor(0xFFFFC0));
     // Text1(2) of row 1: its white view label shows in view mode, the box above it in edit mode.
     const QRect cell = f.control("Text1", 2)->geometry();
-    const QPoint edge(cell.left() + 2, cell.center().y());
+    const QPoint edge(cell.right() - 2, cell.center().y()); // clear of the text "0"
     EXPECT_EQ(whole.pixelColor(edge), vbColor(0xFFFFFF));
     f.nengfoubianji(true);
     QApplication::processEvents();

@@ -1,0 +1,270 @@
+// The main window's start-up work, recipe numbering with the type menu, the
+// sort orders and the queries. Every walk is a set operation of the record
+// store; the sheet shows only the row that ends current.
+#include "shell/form1_records.h"
+
+#include "calc/failure.h"
+#include "calc/numtext.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "shell/store/presets.h"
+#include "shell/store/queries.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
+
+#include <exception>
+
+namespace kx {
+
+namespace {
+
+// A menu caption shows "&" as itself.
+QString menuText(const QString &text)
+{
+    QString out = text;
+    return out.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- start-up work
+
+void Form1::chengxukaishi()
+{
+    if (kaishi_biaozhi != QStringLiteral("开始"))
+        return;
+    {
+        RecordWork::Quiet quiet(*this);
+        try {
+            Recordset &rs = data1_->recordset();
+            rs.MoveLast();
+            data1_->setCaption(QStringLiteral("    记录: %1/%2").arg(rs.AbsolutePosition()).arg(rs.RecordCount()));
+        } catch (const std::exception &) {
+        }
+        try {
+            xunzhaobianhaomax_and_chongzhichaxuncaidan();
+        } catch (const std::exception &) {
+        }
+    }
+    kaishi_biaozhi.clear();
+
+    // The preset design ranges of 型号, in the order of their names.
+    std::vector<PresetEntry> presets;
+    try {
+        presets = readPresetFolder(joinPath(programFolder(), kPresetFolder));
+    } catch (const std::exception &) {
+        return;
+    }
+    QMenu *parent = menu(QStringLiteral("shejijipei"));
+    for (size_t k = 0; k < presets.size(); ++k) {
+        try {
+            const int index = static_cast<int>(k);
+            const QString caption = QString::fromStdString(presetCaption(presets[k].name));
+            QAction *item = menuItem(QStringLiteral("quzheng"), index);
+            if (!item && parent) {
+                item = addMenuItem(parent, QStringLiteral("quzheng"), index, caption);
+                connect(item, &QAction::triggered, this, [this, index] { quzheng_Click(index); });
+                item->setEnabled(bianji_moshi); // enabled in edit mode only
+            }
+            if (item)
+                item->setText(caption);
+            xinghao_mingcheng.push_back(QString::fromStdString(presets[k].name));
+            xinghao_fanwei.push_back(QString::fromStdString(presets[k].signature));
+        } catch (const std::exception &) {
+        }
+    }
+}
+
+// ---------------------------------------------------------------- numbering
+
+Numbering Form1::numberingWalk(const std::array<std::string, 12> *match)
+{
+    // 1. The type items go.
+    for (int i = 2; i < 2 + typeItems_; ++i)
+        removeMenuItem(QStringLiteral("chakanmingcheng"), i);
+    typeItems_ = 0;
+    RecordWork::Quiet quiet(*this);
+    // 2.-6. One read of the table: the largest number and the sorted type list.
+    Numbering n;
+    if (!data1_->isOpen())
+        throw Failure(kErrNoCurrentRecord, "no records"); // nothing to walk
+    std::exception_ptr failure;
+    try {
+        n = scanNumbering(*data1_->database(), match);
+        bianhaomax = n.bianhaomax;
+    } catch (const std::exception &) {
+        bianhaomax = 0;
+        failure = std::current_exception();
+    }
+    // 7. One item per type.
+    if (QMenu *parent = menu(QStringLiteral("chamingcheng"))) {
+        for (const std::string &type : n.types) {
+            const int index = 2 + typeItems_;
+            const QString caption = QString::fromStdString(type);
+            QAction *item = addMenuItem(parent, QStringLiteral("chakanmingcheng"), index, menuText(caption));
+            item->setData(caption);
+            connect(item, &QAction::triggered, this, [this, index] { chakanmingcheng_Click(index); });
+            ++typeItems_;
+        }
+    }
+    // 8. The whole table in date order, on its last row.
+    paixu_Click(kSortByDate);
+    if (failure)
+        std::rethrow_exception(failure);
+    return n;
+}
+
+void Form1::xunzhaobianhaomax_and_chongzhichaxuncaidan()
+{
+    try {
+        numberingWalk(nullptr);
+    } catch (const std::exception &) {
+        // The caller is never told.
+    }
+}
+
+// ---------------------------------------------------------------- sort orders
+
+void Form1::paixu_Click(int index)
+{
+    try {
+        // 1. The quick-query pair goes.
+        need(QStringLiteral("Lab_cha"))->setVisible(false);
+        need(QStringLiteral("Text1_cha"))->setVisible(false);
+        // 2. The check mark.
+        for (int i = 0; i <= 4; ++i) {
+            if (QAction *a = menuItem(QStringLiteral("paixu"), i); a && !a->isSeparator()) {
+                a->setCheckable(true);
+                a->setChecked(false);
+            }
+        }
+        QAction *item = menuItem(QStringLiteral("paixu"), index);
+        const char *source = sortSource(index);
+        if (!item || !source)
+            throw Failure(kErrInvalidCall, "no sort order " + std::to_string(index));
+        item->setChecked(true);
+        // 3., 4. The new order, standing on its last row.
+        RecordWork::Quiet quiet(*this);
+        data1_->setRecordSource(QString::fromUtf8(source));
+        data1_->Refresh();
+        Recordset &rs = data1_->recordset();
+        if (rs.RecordCount() > 0)
+            rs.MoveLast();
+    } catch (const std::exception &e) {
+        dialogs().message(QStringLiteral("paixu_Click_出现错误!错误号:") + QString::number(failureNumber(e)));
+    }
+}
+
+// ---------------------------------------------------------------- queries
+
+namespace {
+
+// The order a query ends in: the first checked sort item, else the date order.
+int checkedOrder(const Form1 &f)
+{
+    for (int i = 0; i <= 4; ++i)
+        if (QAction *a = f.menuItem(QStringLiteral("paixu"), i); a && a->isChecked() && sortSource(i))
+            return i;
+    return kSortByDate;
+}
+
+// Steps 1 to 6 of a filtered query. The query columns of every row are
+// written in one transaction; when that fails the filter is not applied and
+// the failure goes to the caller, with the whole table in date order shown.
+void runQuery(Form1 &f, QueryKind kind, const QString &text)
+{
+    RecordWork::Busy busy(f);
+    RecordWork::pause(f, 0.1, QStringLiteral("  正在查询,请稍侯..."));
+    f.paixu_Click(kSortByDate);
+    DataControl *d = f.data1();
+    writeQueryColumns(*d->database(), kind, text.toStdString());
+    RecordWork::Quiet quiet(f);
+    d->setRecordSource(QString::fromStdString(filteredSource(kind, checkedOrder(f))));
+    d->Refresh();
+    Recordset &rs = d->recordset();
+    if (rs.RecordCount() > 0)
+        rs.MoveLast();
+}
+
+// Step 7 of every query on every way out: Timer1 on, the normal pointer.
+struct QueryEnd {
+    Form1 &f;
+    ~QueryEnd()
+    {
+        f.timer(QStringLiteral("Timer1"))->start();
+        f.unsetCursor();
+    }
+};
+
+void hideQuickQuery(Form1 &f)
+{
+    RecordWork::need(f, "Lab_cha")->setVisible(false);
+    RecordWork::need(f, "Text1_cha")->setVisible(false);
+}
+
+} // namespace
+
+void Form1::chakanbianhao_Click()
+{
+    if (!RecordWork::mayStart(*this))
+        return;
+    QueryEnd end{*this};
+    try {
+        hideQuickQuery(*this);
+        const std::optional<QString> answer = dialogs().input(QStringLiteral("\r\r请输入_配方编号:"), QString());
+        const QString number = QString::fromStdString(trim(answer.value_or(QString()).toStdString()));
+        if (number.isEmpty())
+            return;
+        runQuery(*this, QueryKind::Number, number);
+    } catch (const std::exception &) {
+        dialogs().message(QStringLiteral("查询编号_出现错误!请检查..."));
+    }
+}
+
+void Form1::chakanmingcheng_Click(int index)
+{
+    if (!RecordWork::mayStart(*this) || index == 1)
+        return;
+    QueryEnd end{*this};
+    try {
+        hideQuickQuery(*this);
+        if (index == 0) {
+            dialogs().beep();
+            need(QStringLiteral("Lab_cha"))->setVisible(true);
+            QWidget *box = need(QStringLiteral("Text1_cha"));
+            box->setVisible(true);
+            box->setFocus();
+            return;
+        }
+        QAction *item = menuItem(QStringLiteral("chakanmingcheng"), index);
+        if (!item)
+            return;
+        const QString type = item->data().isValid() ? item->data().toString() : item->text();
+        if (type.isEmpty())
+            return;
+        runQuery(*this, QueryKind::ListedType, type);
+    } catch (const std::exception &) {
+        dialogs().message(QStringLiteral("查询型号_出现错误!请检查..."));
+    }
+}
+
+void Form1::Text1_cha_KeyPress(int keyAscii)
+{
+    if (keyAscii != 13 || !RecordWork::mayStart(*this))
+        return;
+    QueryEnd end{*this};
+    try {
+        hideQuickQuery(*this);
+        const QString text = boxText(need(QStringLiteral("Text1_cha")));
+        if (!text.isEmpty())
+            runQuery(*this, QueryKind::CustomType, text);
+    } catch (const std::exception &) {
+        dialogs().message(QStringLiteral("查询型号_出现错误!请检查..."));
+    }
+}
+
+} // namespace kx

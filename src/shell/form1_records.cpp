@@ -1,0 +1,623 @@
+// The main window's record handlers: the status timer, the change watcher,
+// the full refresh as far as it exists, the number normalisation, the record
+// commands (add, copy, modify, delete, delete all), save and cancel.
+#include "shell/form1_records.h"
+
+#include "calc/failure.h"
+#include "calc/numtext.h"
+#include "calc/preset.h"
+#include "platform/busy.h"
+#include "platform/dialogs.h"
+#include "shell/form_text.h"
+#include "shell/store/normalise.h"
+#include "shell/store/queries.h"
+#include "shell/vbcolor.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDate>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QTimer>
+
+#include <cmath>
+#include <exception>
+
+namespace kx {
+
+namespace {
+
+constexpr uint32_t kGrey = 0x808080;
+constexpr uint32_t kBlue = 0xFF0000;
+constexpr uint32_t kOlive = 0x808000;
+constexpr uint32_t kShareRed = 0x0000C0;
+
+const QString kStopped = QStringLiteral("停用");
+
+// Runs `step`, skipping a failure silently (the timers' rule).
+template <class F>
+void skip(F &&step)
+{
+    try {
+        step();
+    } catch (const std::exception &) {
+    }
+}
+
+QCheckBox *checkBox(const Form1 &f, const char *name, int i)
+{
+    return qobject_cast<QCheckBox *>(RecordWork::need(f, name, i));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- helpers
+
+int failureNumber(const std::exception &e)
+{
+    if (auto *fl = dynamic_cast<const Failure *>(&e))
+        return fl->number();
+    return kErrInvalidCall;
+}
+
+void setForeIfChanged(QWidget *w, uint32_t bgr)
+{
+    if (foreColor(w) != bgr)
+        setForeColor(w, bgr);
+}
+
+void setEnabledIfChanged(QWidget *w, bool enabled)
+{
+    if (w->isEnabled() != enabled)
+        w->setEnabled(enabled);
+}
+
+void setVisibleIfChanged(QWidget *w, bool visible)
+{
+    if (w->isHidden() == visible)
+        w->setVisible(visible);
+}
+
+void setTextIfChanged(QWidget *w, const QString &text)
+{
+    if (auto *l = qobject_cast<QLabel *>(w)) {
+        if (l->text() != text)
+            l->setText(text);
+    } else {
+        Form1::setBoxText(w, text);
+    }
+}
+
+RecordWork::Busy::Busy(Form1 &f) : f_(f)
+{
+    f_.timer(QStringLiteral("Timer1"))->stop();
+    f_.setCursor(Qt::WaitCursor);
+    ++f_.busyDepth_;
+}
+
+RecordWork::Busy::~Busy()
+{
+    --f_.busyDepth_;
+    f_.timer(QStringLiteral("Timer1"))->start();
+    f_.unsetCursor();
+}
+
+RecordWork::Quiet::Quiet(Form1 &f) : f_(f)
+{
+    if (f_.quietDepth_++ == 0)
+        f_.data1_->setSheet(nullptr);
+}
+
+RecordWork::Quiet::~Quiet()
+{
+    if (--f_.quietDepth_ != 0)
+        return;
+    DataControl *d = f_.data1_;
+    d->setSheet(&f_);
+    try {
+        if (d->isOpen() && d->recordset().hasCurrent() && d->recordset().editMode() == Recordset::EditMode::None)
+            d->UpdateControls(); // shows the current row
+    } catch (const std::exception &) {
+        // The row went away: the sheet keeps what it shows.
+    }
+}
+
+void RecordWork::pause(Form1 &f, double seconds, const QString &caption)
+{
+    ++f.busyDepth_;
+    try {
+        busyPause(seconds, [&] {
+            if (!caption.isEmpty())
+                f.data1_->setCaption(caption);
+        });
+    } catch (...) {
+        --f.busyDepth_;
+        throw;
+    }
+    --f.busyDepth_;
+}
+
+// ---------------------------------------------------------------- Timer1
+
+void Form1::Timer1_Timer()
+{
+    // 1. Start-up work, once.
+    skip([&] { chengxukaishi(); });
+    // 2. Caption with the version.
+    skip([&] {
+        const QString caption = QString::fromStdString(programCaption());
+        if (windowTitle() != caption)
+            setWindowTitle(caption);
+    });
+    // 3. The record counter, centred on ten cells.
+    skip([&] {
+        QString counter;
+        if (data1_->isOpen()) {
+            Recordset &rs = data1_->recordset();
+            const long position = rs.hasCurrent() ? rs.AbsolutePosition() : -1;
+            const auto number = [](long v) { return (v < 0 ? QString() : QStringLiteral(" ")) + QString::number(v); };
+            counter = QStringLiteral("记录: ") + number(position + 1) + QStringLiteral("/") + number(rs.RecordCount());
+        }
+        const int w = zifuchangdu(counter.toStdString());
+        const int n = static_cast<int>(std::floor(10.0 - w / 2.0));
+        if (n > 0)
+            counter.prepend(QString(n, QLatin1Char(' ')));
+        if (data1_->Caption() != counter)
+            data1_->setCaption(counter);
+    });
+    // 4. and 6. Proportion boxes, and the greying of stopped bins and screens.
+    for (int i = 1; i <= 7; ++i) {
+        skip([&] {
+            const bool stopped = checkBox(*this, "Check2", i)->isChecked();
+            const uint32_t box = stopped ? kGrey : kMagenta;
+            const uint32_t label = stopped ? kGrey : kBlue;
+            setForeIfChanged(need(QStringLiteral("Check2"), i), stopped ? kGrey : kRed);
+            if (i <= 6) {
+                setForeIfChanged(need(QStringLiteral("cang"), i), box);
+                setForeIfChanged(need(QStringLiteral("Lab_cang"), i), stopped ? kGrey : kBlack);
+            }
+            setForeIfChanged(need(QStringLiteral("Label2"), 2 * i + 26), stopped ? kGrey : kBlack);
+            for (int r = 1; r <= 15; ++r) {
+                setForeIfChanged(need(QStringLiteral("Text%1").arg(r), i), box);
+                setForeIfChanged(need(QStringLiteral("Lab_Text%1").arg(r), i), label);
+            }
+            for (const char *name : {"chandi", "huayandanhao", "jiage", "Text20"})
+                setForeIfChanged(need(QString::fromLatin1(name), i), box);
+            for (const char *name : {"Lab_chandi", "Lab_huayandanhao", "Lab_jiage"})
+                setForeIfChanged(need(QString::fromLatin1(name), i), label);
+            setForeIfChanged(need(QStringLiteral("Lab_Text20"), i), stopped ? kGrey : kOlive);
+            const bool automatic = checkBox(*this, "Check1", i)->isChecked();
+            setEnabledIfChanged(need(QStringLiteral("Text20"), i), !stopped && !automatic);
+            setVisibleIfChanged(need(QStringLiteral("Check1"), i), bianji_moshi && !stopped);
+        });
+        skip([&] {
+            const bool stopped = checkBox(*this, "Check3", i)->isChecked();
+            setForeIfChanged(need(QStringLiteral("Check3"), i), stopped ? kGrey : kRed);
+            setForeIfChanged(need(QStringLiteral("Label2"), i + 11), stopped ? kGrey : kBlack);
+            if (i <= 6) {
+                setForeIfChanged(need(QStringLiteral("shaikongfanwei"), i), stopped ? kGrey : kMagenta);
+                setForeIfChanged(need(QStringLiteral("Lab_shaikongfanwei"), i), stopped ? kGrey : kBlack);
+            }
+            setForeIfChanged(need(QStringLiteral("Lab_shaipeihebi"), i), stopped ? kGrey : kShareRed);
+        });
+    }
+    // 5. Undo status.
+    skip([&] {
+        if (bianji_moshi) {
+            skip([&] { chexiao_huifu_shuju(QStringLiteral("记录")); });
+            setTextIfChanged(need(QStringLiteral("Label6")), QStringLiteral("操作: %1/%2").arg(caozuo_weizhi - 1).arg(caozuo_zuida - 1));
+        } else {
+            caozuo_weizhi = 0;
+            caozuo_zuida = 0;
+        }
+    });
+}
+
+// ---------------------------------------------------------------- Timer4
+
+void Form1::Timer4_Timer()
+{
+    // A tick inside a running refresh waits for the next one: the refresh
+    // then sees everything this tick would have synced.
+    if (refreshing_)
+        return;
+    bool changed = false;
+    const auto sync = [&](const QString &name, int index) {
+        skip([&] {
+            QWidget *box = need(name, index);
+            auto *label = qobject_cast<QLabel *>(need(QStringLiteral("Lab_") + name, index));
+            const QString text = boxText(box);
+            if (label->text() != text) {
+                label->setText(text);
+                changed = true;
+            }
+        });
+    };
+    // 2..8. Boxes into their view labels, in the fixed order.
+    sync(QStringLiteral("fuhefeimingcheng"), -1);
+    sync(QStringLiteral("peifangbianhao"), -1);
+    for (int i = 1; i <= 6; ++i) {
+        sync(QStringLiteral("cang"), i);
+        sync(QStringLiteral("shaikongfanwei"), i);
+    }
+    for (int i : {1, 2, 3, 4, 5, 6, 7, 11, 12})
+        for (int r = 1; r <= 15; ++r)
+            sync(QStringLiteral("Text%1").arg(r), i);
+    for (int r = 1; r <= 15; ++r)
+        sync(QStringLiteral("mubiao"), r);
+    for (int i = 1; i <= 7; ++i)
+        sync(QStringLiteral("Text20"), i);
+    for (const char *name : {"chandi", "huayandanhao", "jiage"})
+        for (int i = 1; i <= 7; ++i)
+            sync(QString::fromLatin1(name), i);
+    for (const char *name : {"youshibi", "liqingjiage", "kuangliaosunhao", "liqingsunhao", "shuoming", "zhibiao"})
+        sync(QString::fromLatin1(name), -1);
+    // 9. The date alone refreshes nothing.
+    for (const char *name : {"nian", "yue", "ri"}) {
+        skip([&] {
+            const QString n = QString::fromLatin1(name);
+            setTextIfChanged(need(QStringLiteral("Lab_") + n), boxText(need(n)));
+        });
+    }
+    // An empty copy equals an unticked box, an empty text and a hidden frame.
+    const auto same = [](const QString &copy, const QString &value, const QString &emptyMeans) {
+        return copy.isEmpty() ? (value == emptyMeans || value.isEmpty()) : copy == value;
+    };
+    // 10. Bin stop boxes.
+    skip([&] {
+        std::array<QString, 7> now;
+        bool differs = false;
+        for (int i = 1; i <= 7; ++i) {
+            now[i - 1] = checkBox(*this, "Check2", i)->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+            differs = differs || !same(bianhua_beifen[i - 1], now[i - 1], QStringLiteral("0"));
+        }
+        if (differs) {
+            for (int i = 0; i < 7; ++i)
+                bianhua_beifen[i] = now[i];
+            changed = true;
+        }
+    });
+    // 11. Over-limit factor.
+    skip([&] {
+        const QString factor = boxText(need(QStringLiteral("Combo1")));
+        if (!same(bianhua_beifen[7], factor, QString())) {
+            bianhua_beifen[7] = factor;
+            changed = true;
+        }
+    });
+    // 12. Stopped bins.
+    for (int i = 1; i <= 7; ++i) {
+        skip([&] {
+            if (!checkBox(*this, "Check2", i)->isChecked())
+                return;
+            QWidget *proportion = need(QStringLiteral("Text20"), i);
+            if (boxText(proportion) != kStopped) {
+                setBoxText(proportion, kStopped);
+                changed = true;
+            }
+            QCheckBox *automatic = checkBox(*this, "Check1", i);
+            if (automatic->isChecked()) {
+                automatic->setChecked(false); // its change handler runs
+                changed = true;
+            }
+        });
+    }
+    // 13. Range warning.
+    skip([&] {
+        const QString visible = need(QStringLiteral("Shape2"), 12)->isHidden() ? QStringLiteral("0") : QStringLiteral("1");
+        if (!same(bianhua_beifen[8], visible, QStringLiteral("0"))) {
+            bianhua_beifen[8] = visible;
+            changed = true;
+        }
+    });
+    // 14, 15. The detail panel against its sources.
+    const auto caption = [this](const char *name, int i) {
+        return qobject_cast<QLabel *>(need(QString::fromLatin1(name), i))->text();
+    };
+    for (int i = 1; i <= 6; ++i) {
+        skip([&] {
+            if (caption("xiangxi_shaikongfanwei", i) != boxText(need(QStringLiteral("shaikongfanwei"), i)) ||
+                caption("xiangxi_cang", i) != boxText(need(QStringLiteral("cang"), i)))
+                changed = true;
+        });
+    }
+    for (int i = 1; i <= 7; ++i) {
+        skip([&] {
+            if (caption("xiangxi_Text20", i) != boxText(need(QStringLiteral("Text20"), i)) ||
+                caption("xiangxi_shaipeihebi", i) != caption("Lab_shaipeihebi", i))
+                changed = true;
+        });
+    }
+    // 16. The full refresh; its failure ends it and the tick silently.
+    if (changed)
+        skip([&] { Command2_Click(); });
+}
+
+// ---------------------------------------------------------------- full refresh
+
+void Form1::Command2_Click()
+{
+    // Never nested: a refresh asked for while one runs makes that one run again.
+    if (refreshing_) {
+        refreshAgain_ = true;
+        return;
+    }
+    refreshing_ = true;
+    struct Done {
+        Form1 &f;
+        ~Done() { f.refreshing_ = false; }
+    } done{*this};
+    do {
+        refreshAgain_ = false;
+        // Pending events run once; inside a busy pause the user's input waits.
+        QCoreApplication::processEvents(busyDepth_ > 0 ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
+        geshihuashuzi_Click();
+        Command1_Click();
+        Command4_Click();
+        setTypeCaption();
+    } while (refreshAgain_);
+}
+
+void Form1::setTypeCaption()
+{
+    QLabel *label = qobject_cast<QLabel *>(need(QStringLiteral("Label9")));
+    QString caption = QStringLiteral("未知级配");
+    std::vector<std::string> rows;
+    for (int r = 1; r <= 15; ++r) {
+        const QString row = QStringLiteral("Text%1").arg(r);
+        rows.push_back(plainText(val(boxText(need(row, 11)).toStdString())) + "-" +
+                       plainText(val(boxText(need(row, 12)).toStdString())));
+    }
+    const QString signature = QString::fromStdString(presetSignature(rows));
+    for (size_t i = 0; i < xinghao_fanwei.size() && i < xinghao_mingcheng.size(); ++i) {
+        if (!xinghao_fanwei[i].isEmpty() && signature.contains(xinghao_fanwei[i])) {
+            caption = xinghao_mingcheng[i] + QStringLiteral("级配");
+            break;
+        }
+    }
+    setTextIfChanged(label, caption);
+}
+
+// ---------------------------------------------------------------- normalisation
+
+void Form1::geshihuashuzi_Click()
+{
+    std::string permission = geshihua_xuke.toStdString();
+    const bool run = takeNormalisePermission(permission, bianji_moshi);
+    geshihua_xuke = QString::fromStdString(permission);
+    if (!run)
+        return;
+    std::array<bool, 7> stopped{};
+    for (int i = 1; i <= 7; ++i)
+        stopped[i - 1] = checkBox(*this, "Check2", i)->isChecked();
+    const std::vector<std::string> before = boundTexts();
+    const NormaliseResult result = normaliseRecord(before, stopped);
+    for (size_t i = 0; i < before.size() && i < result.texts.size(); ++i)
+        if (result.texts[i] != before[i])
+            setBoxText(bound_[i], QString::fromStdString(result.texts[i]));
+    if (result.failure)
+        throw Failure(result.failure, "a number beyond the range of a double");
+}
+
+// ---------------------------------------------------------------- record commands
+
+void Form1::qvt_tianjia_Click()
+{
+    skip([&] { bianji_Click(0); });
+}
+
+void Form1::qvt_fuzhi_Click()
+{
+    skip([&] { bianji_Click(1); });
+}
+
+void Form1::bianji_Click(int index)
+{
+    if (!RecordWork::mayStart(*this))
+        return;
+    static const char *const kActions[] = {"添加", "复制", "", "修改", "", "删除", "删除全部记录", "", ""};
+    try {
+        // Every click: the row shown, the action word, the selection cleared.
+        bianji_qian_jilu = rowIdentity(boundTexts());
+        bianji_dongzuo = index >= 0 && index <= 8 ? QString::fromUtf8(kActions[index]) : QString();
+        for (int i = 1; i <= 7; ++i)
+            checkBox(*this, "Check1", i)->setChecked(false);
+
+        const auto newNumberAndDate = [this] {
+            setBoxText(need(QStringLiteral("peifangbianhao")), QString::fromStdString(newRecipeNumber(bianhaomax)));
+            const QDate today = QDate::currentDate();
+            const auto date = newRecipeDate(today.year(), today.month(), today.day());
+            setBoxText(need(QStringLiteral("nian")), QString::fromStdString(date[0]));
+            setBoxText(need(QStringLiteral("yue")), QString::fromStdString(date[1]));
+            setBoxText(need(QStringLiteral("ri")), QString::fromStdString(date[2]));
+        };
+
+        switch (index) {
+        case 0: // add
+            if (!dialogs().yesNo(QStringLiteral("确实要_添加_吗?")))
+                return;
+            data1_->recordset().AddNew();
+            newNumberAndDate();
+            RecordWork::pause(*this, 0.2);
+            nengfoubianji(true);
+            break;
+        case 1: { // copy
+            if (!dialogs().yesNo(QStringLiteral("确实要_复制_吗?")))
+                return;
+            const std::vector<std::string> values = boundTexts();
+            data1_->recordset().AddNew();
+            showBound(values);
+            newNumberAndDate();
+            RecordWork::pause(*this, 0.2);
+            nengfoubianji(true);
+            break;
+        }
+        case 3: // modify
+            if (!dialogs().yesNo(QStringLiteral("确实要_修改_吗?")))
+                return;
+            data1_->recordset().Edit();
+            nengfoubianji(true);
+            break;
+        case 5: { // delete
+            Recordset &rs = data1_->recordset();
+            if (rs.RecordCount() == 1) {
+                dialogs().message(QStringLiteral("不能删除最后一个记录!"));
+                return;
+            }
+            if (!dialogs().yesNo(QStringLiteral("确实要_删除_吗?")))
+                return;
+            RecordWork::Busy busy(*this);
+            RecordWork::pause(*this, 0.1, QStringLiteral("  正在删除,请稍侯..."));
+            RecordWork::Quiet quiet(*this);
+            rs.Delete();
+            rs.MoveNext();
+            if (rs.Eof())
+                rs.MoveLast();
+            zhizheng = rs.AbsolutePosition();
+            xunzhaobianhaomax_and_chongzhichaxuncaidan();
+            data1_->recordset().MoveFirst();
+            data1_->recordset().Move(zhizheng);
+            break;
+        }
+        case 6: { // delete all, one row per Timer3 tick
+            Recordset &rs = data1_->recordset();
+            if (rs.RecordCount() == 1) {
+                dialogs().message(QStringLiteral("不能删除最后一个记录!"));
+                return;
+            }
+            if (!dialogs().yesNo(QStringLiteral("确实要_删除全部记录_吗?")))
+                return;
+            if (rs.RecordCount() == 0)
+                return; // nothing to delete; the window stays enabled
+            // The window takes no input but Esc (caught at the window itself).
+            centralWidget()->setEnabled(false);
+            menuBar()->setEnabled(false);
+            setFocus();
+            rs.MoveLast();
+            rs.MoveFirst();
+            QLabel *title = qobject_cast<QLabel *>(need(QStringLiteral("Label1"), 0));
+            deleteAllTitle_ = title->text();
+            title->setText(QStringLiteral("严重警告!正在删除数据库全部记录!按 Esc 键停止"));
+            timer(QStringLiteral("Timer3"))->start();
+            break;
+        }
+        default:
+            break;
+        }
+    } catch (const std::exception &) {
+        // A record-store step that fails ends the command without a message.
+    }
+}
+
+bool Form1::deletingAll() const { return timer(QStringLiteral("Timer3"))->isActive(); }
+
+void Form1::stopDeleteAll()
+{
+    timer(QStringLiteral("Timer3"))->stop();
+    centralWidget()->setEnabled(true);
+    menuBar()->setEnabled(true);
+    if (auto *title = qobject_cast<QLabel *>(control(QStringLiteral("Label1"), 0)); title && !deleteAllTitle_.isEmpty())
+        title->setText(deleteAllTitle_);
+}
+
+void Form1::Timer3_Timer()
+{
+    try {
+        Recordset &rs = data1_->recordset();
+        if (rs.RecordCount() <= 1) {
+            timer(QStringLiteral("Timer3"))->stop();
+            dialogs().message(QStringLiteral("不能删除最后一个记录!"));
+            stopDeleteAll();
+            return;
+        }
+        RecordWork::Quiet quiet(*this);
+        rs.Delete();
+        rs.MoveLast();
+        rs.MoveFirst();
+    } catch (const std::exception &) {
+        // A failing step stops delete-all as Esc does; what is deleted stays deleted.
+        stopDeleteAll();
+    }
+}
+
+// ---------------------------------------------------------------- save and cancel
+
+void Form1::baocun_Click()
+{
+    if (!RecordWork::mayStart(*this))
+        return;
+    // 1. Normalise with the one-shot permission, before the question.
+    geshihua_xuke = QString::fromUtf8(kNormalisePermission);
+    skip([&] { geshihuashuzi_Click(); });
+    // 2.
+    if (!dialogs().yesNo(QStringLiteral("确实要_保存_吗?")))
+        return;
+    // 3., 4.
+    RecordWork::Busy busy(*this);
+    skip([&] { RecordWork::pause(*this, 0.1, QStringLiteral("  正在保存,请稍侯...")); });
+    // 5., 6. A row that cannot be stored stays pending with every value, in
+    // edit mode, so that the user can save again or cancel.
+    RowIdentity id;
+    try {
+        id = rowIdentity(boundTexts());
+        data1_->UpdateRecord();
+    } catch (const std::exception &e) {
+        dialogs().message(QStringLiteral("保存_出现错误!错误号:") + QString::number(failureNumber(e)));
+        return;
+    }
+    // 7.-12. The whole table in date order, standing on the saved row.
+    std::optional<long> found;
+    {
+        RecordWork::Quiet quiet(*this);
+        try {
+            const Numbering n = numberingWalk(&id);
+            found = firstPosition(data1_->recordset(), n.matching);
+        } catch (const std::exception &) {
+            found.reset();
+        }
+        skip([&] { nengfoubianji(false); });
+        skip([&] {
+            Recordset &rs = data1_->recordset();
+            if (found)
+                rs.moveTo(*found);
+            else
+                rs.MoveLast();
+        });
+    }
+}
+
+void Form1::quxiao_Click()
+{
+    if (!RecordWork::mayStart(*this))
+        return;
+    if (!dialogs().yesNo(QStringLiteral("确实要_取消_吗?")))
+        return;
+    const auto step = [](auto &&work) {
+        try {
+            work();
+        } catch (const std::exception &) {
+            dialogs().message(QStringLiteral("取消_出现错误!请检查..."));
+        }
+    };
+    step([&] { data1_->UpdateControls(); });
+    if (bianji_dongzuo != QStringLiteral("修改")) {
+        RecordWork::Quiet quiet(*this);
+        step([&] { data1_->Refresh(); });
+        step([&] {
+            Recordset &rs = data1_->recordset();
+            if (rs.RecordCount() == 0)
+                return;
+            if (const auto at = findRow(*data1_->database(), rs, bianji_qian_jilu))
+                rs.moveTo(*at);
+            else
+                rs.MoveLast();
+        });
+    }
+    nengfoubianji(false);
+}
+
+} // namespace kx
