@@ -1,0 +1,693 @@
+// The window's record handlers driven with scripted answers against a real
+// database file, which is checked afterwards: status timer, change watcher,
+// record commands, delete all, save and cancel, start-up work, sort orders
+// and queries.
+#include "fixture_db.h"
+#include "platform/files.h"
+#include "shell/form1.h"
+#include "shell/store/columns.h"
+#include "shell/vbcolor.h"
+#include "support/scripted_dialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fstream>
+
+using namespace kx;
+using namespace kx::test;
+
+namespace {
+
+QString text(const Form1 &f, const QString &name, int index = -1)
+{
+    QWidget *w = f.control(name, index);
+    if (auto *l = qobject_cast<QLabel *>(w))
+        return l->text();
+    return w ? Form1::boxText(w) : QStringLiteral("<missing>");
+}
+
+void set(Form1 &f, const QString &name, int index, const QString &value) { Form1::setBoxText(f.control(name, index), value); }
+
+QCheckBox *check(Form1 &f, const char *name, int i) { return f.ctl<QCheckBox>(QString::fromLatin1(name), i); }
+
+// A program folder with a recipe database (and, if asked, preset files).
+struct Folder {
+    std::filesystem::path dir;
+    explicit Folder(const std::string &tag) : dir(freshDir(tag)) { setProgramFolder(dir.string()); }
+    std::string db() const
+    {
+        std::filesystem::create_directories(dir / "数据库");
+        return (dir / "数据库" / "沥青配方表").string();
+    }
+    void preset(const std::string &file, const std::string &contents) const
+    {
+        std::filesystem::create_directories(dir / "型号");
+        std::ofstream(dir / "型号" / file, std::ios::binary) << contents;
+    }
+};
+
+// Rows of the database file, read by a connection of its own.
+std::vector<std::vector<std::string>> query(const std::string &path, const std::string &sql)
+{
+    sqlite3 *db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt *st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sql;
+    std::vector<std::vector<std::string>> out;
+    while (st && sqlite3_step(st) == SQLITE_ROW) {
+        std::vector<std::string> row;
+        for (int i = 0; i < sqlite3_column_count(st); ++i) {
+            const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+            row.emplace_back(t ? t : "");
+        }
+        out.push_back(std::move(row));
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+}
+
+std::vector<std::string> column(const std::string &path, const std::string &sql)
+{
+    std::vector<std::string> out;
+    for (auto &row : query(path, sql))
+        out.push_back(row.at(0));
+    return out;
+}
+
+// Holds the database's write lock from another connection, as another program would.
+struct WriteLock {
+    sqlite3 *db = nullptr;
+    explicit WriteLock(const std::string &path)
+    {
+        sqlite3_open(path.c_str(), &db);
+        EXPECT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    ~WriteLock()
+    {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+};
+
+struct Window {
+    Form1 form;
+    Window() { form.endProgram = [] {}; }
+    ~Window() { form.hide(); }
+};
+
+// Shows the window, lets the navigator open and runs the first status tick.
+void start(Form1 &f)
+{
+    f.show();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    f.Timer1_Timer();
+}
+
+// The detail panel as a finished hot-bin analysis leaves it.
+void settleDetailPanel(Form1 &f)
+{
+    for (int i = 1; i <= 7; ++i) {
+        if (i <= 6) {
+            f.ctl<QLabel>("xiangxi_cang", i)->setText(text(f, "cang", i));
+            f.ctl<QLabel>("xiangxi_shaikongfanwei", i)->setText(text(f, "shaikongfanwei", i));
+        }
+        f.ctl<QLabel>("xiangxi_Text20", i)->setText(text(f, "Text20", i));
+        f.ctl<QLabel>("xiangxi_shaipeihebi", i)->setText(text(f, "Lab_shaipeihebi", i));
+    }
+}
+
+RowSpec recipe(const std::string &number, const std::string &type, const std::string &y, const std::string &m,
+               const std::string &d)
+{
+    return {{"配方编号", number}, {"沥青型号", type}, {"年", y}, {"月", m}, {"日", d}};
+}
+
+QStringList typeItems(const Form1 &f)
+{
+    QStringList out;
+    for (int i = 2; QAction *a = f.menuItem("chakanmingcheng", i); ++i)
+        out << a->text();
+    return out;
+}
+
+int checkedSort(const Form1 &f)
+{
+    int found = -1;
+    for (int i = 0; i <= 4; ++i)
+        if (QAction *a = f.menuItem("paixu", i); a && a->isChecked()) {
+            EXPECT_EQ(found, -1) << "two sort items checked";
+            found = i;
+        }
+    return found;
+}
+
+// The recipe numbers of the record set, in its order.
+QStringList numbersInSet(Form1 &f)
+{
+    QStringList out;
+    Recordset &rs = f.data1()->recordset();
+    for (long p = 0; p < rs.RecordCount(); ++p) {
+        rs.moveTo(p);
+        out << QString::fromStdString(rs.Field("配方编号"));
+    }
+    return out;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- status timer
+
+TEST(StatusTimer, CounterIsCentredAndWrittenOnlyWhenItChanges)
+{
+    Folder folder("counter");
+    std::vector<RowSpec> rows;
+    for (int i = 1; i <= 12; ++i)
+        rows.push_back(recipe(std::to_string(i), "AC-13", "2026", "01", i < 10 ? "0" + std::to_string(i) : std::to_string(i)));
+    makeDb(folder.db(), rows);
+    ScriptedDialogs dialogs;
+    Window w;
+    Form1 &f = w.form;
+    start(f);
+    EXPECT_EQ(f.windowTitle(), "Gradalis5.60");
+    EXPECT_EQ(f.data1()->Caption(), "   记录:  12/ 12"); // width 13: three blanks
+    f.data1()->recordset().moveTo(5);
+    f.Timer1_Timer();
+    EXPECT_EQ(f.data1()->Caption(), "    记录:  6/ 12"); // width 12: four blanks
+    // A query without a match: no current row, row 0 of 0.
+    Form1::setBoxText(f.control("Text1_cha"), QStringLiteral("不存在"));
+    f.Text1_cha_KeyPress(13);
+    f.Timer1_Timer();
+    EXPECT_EQ(f.data1()->Caption(), "    记录:  0/ 0");
+
+    // A second tick with nothing changed touches no widget.
+    int changes = 0;
+    struct Counter : QObject {
+        int &n;
+        explicit Counter(int &c) : n(c) {}
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::PaletteChange || e->type() == QEvent::EnabledChange ||
+                e->type() == QEvent::ShowToParent || e->type() == QEvent::HideToParent)
+                ++n;
+            return false;
+        }
+    } counter(changes);
+    qApp->installEventFilter(&counter);
+    const QString caption = f.data1()->Caption();
+    f.Timer1_Timer();
+    qApp->removeEventFilter(&counter);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(f.data1()->Caption(), caption);
+}
+
+TEST(StatusTimer, GreysStoppedBinsAndScreensAndKeepsTheUndoNumbers)
+{
+    Folder folder("grey");
+    makeDb(folder.db(), {recipe("1", "AC-13", "2026", "01", "01")});
+    ScriptedDialogs dialogs;
+    Window w;
+    Form1 &f = w.form;
+    start(f);
+    check(f, "Check2", 3)->setChecked(true);
+    check(f, "Check3", 2)->setChecked(true);
+    check(f, "Check1", 5)->setChecked(true);
+    f.Timer1_Timer();
+    EXPECT_EQ(foreColor(f.control("Text5", 3)), 0x808080u);
+    EXPECT_EQ(foreColor(f.control("Lab_Text5", 3)), 0x808080u);
+    EXPECT_EQ(foreColor(f.control("Label2", 32)), 0x808080u);
+    EXPECT_EQ(foreColor(f.control("Lab_Text20", 3)), 0x808080u);
+    EXPECT_EQ(foreColor(f.control("Text5", 4)), 0xFF00FFu);
+    EXPECT_EQ(foreColor(f.control("Lab_Text5", 4)), 0xFF0000u);
+    EXPECT_EQ(foreColor(f.control("Check2", 4)), 0x0000FFu);
+    EXPECT_EQ(foreColor(f.control("Label2", 13)), 0x808080u);
+    EXPECT_EQ(foreColor(f.control("Lab_shaipeihebi", 2)), 0x808080u);
+    EXPECT_EQ(foreColor(f.control("Lab_shaipeihebi", 1)), 0x0000C0u);
+    EXPECT_FALSE(f.control("Text20", 3)->isEnabled()); // stopped
+    EXPECT_FALSE(f.control("Text20", 5)->isEnabled()); // computed automatically
+    EXPECT_TRUE(f.control("Text20", 4)->isEnabled());
+    // View mode: the undo numbers go back to 0; edit mode shows them and hides a stopped bin's Check1.
+    f.caozuo_weizhi = 3;
+    f.caozuo_zuida = 4;
+    f.Timer1_Timer();
+    EXPECT_EQ(f.caozuo_weizhi, 0);
+    EXPECT_EQ(f.caozuo_zuida, 0);
+    f.nengfoubianji(true);
+    f.caozuo_weizhi = 3;
+    f.caozuo_zuida = 4;
+    f.Timer1_Timer();
+    EXPECT_EQ(text(f, "Label6"), "操作: 2/3");
+    EXPECT_TRUE(f.control("Check1", 3)->isHidden());
+    EXPECT_FALSE(f.control("Check1", 4)->isHidden());
+    check(f, "Check1", 5)->setChecked(false);
+    f.Timer1_Timer();
+    EXPECT_TRUE(f.control("Text20", 5)->isEnabled());
+    f.nengfoubianji(false);
+}
+
+// ---------------------------------------------------------------- change watcher
+
+TEST(ChangeWatcher, RefreshesOnChangesButNotOnTheDateAlone)
+{
+    Folder folder("watch");
+    makeDb(folder.db(), {{{"配方编号", "1"}, {"年", "2026"}, {"月", "01"}, {"日", "02"}, {"4号20", "12"}}});
+    ScriptedDialogs dialogs;
+    Window w;
+    Form1 &f = w.form;
+    start(f);
+    f.Timer4_Timer();
+    f.Timer4_Timer();
+    settleDetailPanel(f);
+    f.Timer4_Timer();
+    QLabel *type = f.ctl<QLabel>("Label9");
+    EXPECT_EQ(type->text(), "未知级配"); // the refresh ran
+    // The refresh marks Label9; a tick without a change leaves the mark.
+    type->setText("x");
+    f.Timer4_Timer();
+    EXPECT_EQ(type->text(), "x");
+    set(f, "nian", -1, "2027");
+    f.Timer4_Timer();
+    EXPECT_EQ(text(f, "Lab_nian"), "2027");
+    EXPECT_EQ(type->text(), "x");
+    set(f, "zhibiao", -1, "王");
+    f.Timer4_Timer();
+    EXPECT_EQ(text(f, "Lab_zhibiao"), "王");
+    EXPECT_EQ(type->text(), "未知级配");
+    // The detail panel no longer matching the sheet refreshes too.
+    type->setText("x");
+    f.ctl<QLabel>("xiangxi_cang", 2)->setText("stale");
+    f.Timer4_Timer();
+    EXPECT_EQ(type->text(), "未知级配");
+    // A stopped bin: its proportion becomes 停用 and its Check1 is cleared.
+    type->setText("x");
+    check(f, "Check1", 3)->setChecked(true);
+    check(f, "Check2", 3)->setChecked(true);
+    f.Timer4_Timer();
+    EXPECT_EQ(text(f, "Text20", 3), "停用");
+    EXPECT_FALSE(check(f, "Check1", 3)->isChecked());
+    EXPECT_EQ(type->text(), "未知级配");
+}
+
+// ---------------------------------------------------------------- normalisation
+
+TEST(Normalisation, RunsInViewModeAndInEditModeOnlyWithThePermission)
+{
+    Folder folder("norm");
+    makeDb(folder.db(), {recipe("1", " AC-13 ", "2026", " 5", "7")});
+    ScriptedDialogs dialogs;
+    Window w;
+    Form1 &f = w.form;
+    start(f);
+    f.nengfoubianji(true);
+    set(f, "Text3", 2, "35.0");
+    f.geshihuashuzi_Click();
+    EXPECT_EQ(text(f, "Text3", 2), "35.0");
+    EXPECT_EQ(text(f, "fuhefeimingcheng"), " AC-13 ");
+    f.geshihua_xuke = "可以";
+    f.geshihuashuzi_Click();
+    EXPECT_TRUE(f.geshihua_xuke.isEmpty());
+    EXPECT_EQ(text(f, "Text3", 2), "35");
+    EXPECT_EQ(text(f, "fuhefeimingcheng"), "AC-13");
+    EXPECT_EQ(text(f, "yue"), "05");
+    EXPECT_EQ(text(f, "ri"), "07");
+    EXPECT_EQ(text(f, "mubiao", 1), "0.0");
+    f.nengfoubianji(false);
+    set(f, "Text3", 2, "12.50");
+    f.geshihuashuzi_Click();
+    EXPECT_EQ(text(f, "Text3", 2), "12.5");
+}
+
+// ---------------------------------------------------------------- add, copy, save, cancel
+
+TEST(SaveAndCancel, SavedNewRowHoldsTheNormalisedValuesAndIsShownAgain)
+{
+    Folder folder("save");
+    makeDb(folder.db(), {recipe("2-07", "AC-13", "2020", "01", "01"), recipe("15", "AC-13", "2021", "01", "01")});
+    Window w;
+    Form1 &f = w.form;
+    {
+        ScriptedDialogs dialogs;
+        start(f);
+    }
+    EXPECT_EQ(f.bianhaomax, 207);
+    ScriptedDialogs dialogs;
+    dialogs.expectYesNo("确实要_添加_吗?", true);
+    check(f, "Check1", 2)->setChecked(true);
+    f.bianji_Click(0);
+    EXPECT_TRUE(f.bianji_moshi);
+    EXPECT_EQ(f.bianji_dongzuo, "添加");
+    EXPECT_FALSE(check(f, "Check1", 2)->isChecked());
+    EXPECT_EQ(text(f, "peifangbianhao"), "208");
+    EXPECT_EQ(text(f, "nian"), QString::number(QDate::currentDate().year()));
+    set(f, "fuhefeimingcheng", -1, " SMA-13 ");
+    set(f, "Text4", 1, " 12.50 ");
+    set(f, "Text20", 3, "25.50");
+    set(f, "jiage", 1, "0.4");
+    set(f, "yue", -1, " 3");
+    dialogs.expectYesNo("确实要_保存_吗?", true);
+    f.baocun_Click();
+    EXPECT_TRUE(dialogs.allAnswered());
+    EXPECT_FALSE(f.bianji_moshi);
+    EXPECT_TRUE(f.timer("Timer1")->isActive());
+    EXPECT_EQ(f.cursor().shape(), Qt::ArrowCursor);
+    const auto stored = query(folder.db(), "SELECT 沥青型号, \"6号4\", \"4号20\", 价格1, 月, 日 FROM 配方 WHERE 配方编号 = '208'");
+    ASSERT_EQ(stored.size(), 1u);
+    const std::string day = QString::number(QDate::currentDate().day()).rightJustified(2, '0').toStdString();
+    EXPECT_EQ(stored[0], (std::vector<std::string>{"SMA-13", "12.5", "25.5", "", "03", day}));
+    // The whole table in date order, standing on the saved row; the type menu rebuilt.
+    EXPECT_EQ(text(f, "peifangbianhao"), "208");
+    EXPECT_EQ(checkedSort(f), 2);
+    EXPECT_EQ(typeItems(f), QStringList({"AC-13", "SMA-13"}));
+    EXPECT_EQ(f.bianhaomax, 208);
+}
+
+TEST(SaveAndCancel, SaveAnsweredNoKeepsEditModeWithTheNormalisedTexts)
+{
+    Folder folder("saveno");
+    makeDb(folder.db(), {recipe("1", "AC-13", "2020", "01", "01")});
+    ScriptedDialogs dialogs;
+    Window w;
+    Form1 &f = w.form;
+    start(f);
+    dialogs.expectYesNo("确实要_修改_吗?", true).expectYesNo("确实要_保存_吗?", false);
+    f.bianji_Click(3);
+    set(f, "ri", -1, "9");
+    f.baocun_Click();
+    EXPECT_TRUE(f.bianji_moshi);
+    EXPECT_EQ(text(f, "ri"), "09");
+    EXPECT_EQ(column(folder.db(), "SELECT 日 FROM 配方"), std::vector<std::string>{"01"});
+}
+
+TEST(SaveAndCancel, FailedSaveKeepsEditModeAndEveryValue)
+{
+    Folder folder("savefail");
+    makeDb(folder.db(), {recipe("1", "AC-13", "2020", "01", "01")});
+    ScriptedDialogs dialogs;
+    Window w;
+    Form1 &f = w.form;
+    start(f);
+    dialogs.expectYesNo("确实要_复制_吗?", true);
+    f.bianji_Click(1);
+    set(f, "Text1", 1, "42");
+    {
+        WriteLock lock(folder.db());
+        dialogs.expectYesNo("确实要_保存_吗?", true).expectMessage("保存_出现错误!错误号:3027");
+        f.baocun_Click();
+        EXPECT_TRUE(dialogs.allAnswered());
+        EXPECT_TRUE(f.bianji_moshi);
+        EXPECT_EQ(text(f, "Text1", 1), "42");
+        EXPECT_EQ(text(f, "peifangbianhao"), "2");
+        EXPECT_TRUE(f.timer("Timer1")->isActive());
+        EXPECT_EQ(f.cursor().shape(), Qt::ArrowCursor);
+    }
+    EXPECT_EQ(column(folder.db(), "SELECT count(*) FROM 配方"), std::vector<std::string>{"1"});
+    // The lock gone, the same save goes through.
+    dialogs.expectYesNo("确实要_保存_吗?", true);
+    f.baocun_Click();
+    EXPECT_FALSE(f.bianji_moshi);
+    EXPECT_EQ(column(folder.db(), "SELECT \"6号1\" FROM 配方 WHERE 配方编号 = '2'"), std::vector<std::string>{"42"});
+}
+
+TEST(SaveAndCancel, CancelledAddLeavesNoRowAndShowsTheRowBefore)
+{
+    Folder folder("cancel");
+    makeDb(folder.db(), {recipe("1", "AC-13", "2020", "01", "01"), recipe("2", "AC-16", "2021", "01", "01"),
+                         recipe("3", "AC-20", "2022", "01", "01")});
+    ScriptedDialogs dialogs;
+    Window w;
+    Form1 &f = w.form;
+    start(f);
+    f.data1()->recordset().moveTo(1);
+    ASSERT_EQ(text(f, "peifangbianhao"), "2");
+    dialogs.expectYesNo("确实要_添加_吗?", true).expectYesNo("确实要_取消_吗?", false).expectYesNo("确实要_取消_吗?", true);
+    f.bianji_Click(0);
+    f.quxiao_Click();
+    EXPECT_TRUE(f.bianji_moshi);
+    f.quxiao_Click();
+    EXPECT_FALSE(f.bianji_moshi);
+    EXPECT_EQ(text(f, "peifangbianhao"), "2");
+    EXPECT_EQ(column(folder.db(), "SELECT count(*) FROM 配方"), std::vector<std::string>{"3"});
+    // Cancel of a modify shows the stored values again, on the same row.
+    dialogs.expectYesNo("确实要_修改_吗?", true).expectYesNo("确实要_取消_吗?", true);
+    f.bianji_Click(3);
+    set(f, "fuhefeimingcheng", -1, "changed");
+    f.quxiao_Click();
+    EXPECT_EQ(text(f, "fuhefeimingcheng"), "AC-16");
+    EXPECT_EQ(column(folder.db(), "SELECT 沥青型号 FROM 配方 WHERE 配方编号 = '2'"), std::vector<std::string>{"AC-16"});
+}
+
+// ---------------------------------------------------------------- delete
+
+TEST(Delete, RefusesTheLastRowAndKeepsThePosition)
+{
+    Folder folder("delete");
+    makeDb(folder.db(), {recipe("1", "A", "2020", "01", "01"), recipe("2", "B", "2021", "01", "01"),
+                         recipe("3", "C", "2022", "01", "01")});
+    ScriptedDialogs dialogs;
+    Window w;
+    Form1 &f = w.form;
+    start(f);
+    f.data1()->recordset().moveTo(0);
+    dialogs.expectYesNo("确实要_删除_吗?", false).expectYesNo("确实要_删除_吗?", true);
+    f.bianji_Click(5);
+    EXPECT_EQ(column(folder.db(), "SELECT count(*) FROM 配方"), std::vector<std::string>{"3"});
+    f.bianji_Click(5);
+    EXPECT_EQ(column(folder.db(), "SELECT 配方编号 FROM 配方 ORDER BY 配方编号"), (std::vector<std::string>{"2", "3"}));
+    EXPECT_EQ(text(f, "peifangbianhao"), "2"); // the row that followed, at the same position
+    EXPECT_TRUE(f.timer("Timer1")->isActive());
+    EXPECT_EQ(f.cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(typeItems(f), QStringList({"B", "C"}));
+    // The last row of the set deleted: the new last row is shown.
+    f.data1()->recordset().moveTo(1);
+    dialogs.expectYesNo("确实要_删除_吗?", true).expectMessage("不能删除最后一个记录!").expectMessage("不能删除最后一个记录!");
+    f.bianji_Click(5);
+    EXPECT_EQ(text(f, "peifangbianhao"), "2");
+    f.bianji_Click(5);
+    f.bianji_Click(6);
+    EXPECT_TRUE(dialogs.allAnswered());
+    EXPECT_EQ(column(folder.db(), "SELECT count(*) FROM 配方"), std::vector<std::string>{"1"});
+}
+
+TEST(Delete, DeleteAllGoesRowByRowKeepsTheLastAndStopsOnEsc)
+{
+    Folder folder("deleteall");
+    std::vector<RowSpec> rows;
+    for (int i = 1; i <= 6; ++i)
+        rows.push_back(recipe(std::to_string(i), "AC-13", "2020", "01", "0" + std::to_string(i)));
+    makeDb(folder.db(), rows);
+    ScriptedDialogs dialogs;
+    Window w;
+    Form1 &f = w.form;
+    start(f);
+    dialogs.expectYesNo("确实要_删除全部记录_吗?", true);
+    f.bianji_Click(6);
+    EXPECT_TRUE(f.timer("Timer3")->isActive());
+    EXPECT_FALSE(f.centralWidget()->isEnabled());
+    EXPECT_EQ(text(f, "Label1", 0), "严重警告!正在删除数据库全部记录!按 Esc 键停止");
+    f.timer("Timer3")->stop(); // the test drives the ticks
+    f.timer("Timer3")->start(3600 * 1000);
+    f.Timer3_Timer();
+    f.Timer3_Timer();
+    EXPECT_EQ(column(folder.db(), "SELECT 配方编号 FROM 配方 ORDER BY 配方编号"), (std::vector<std::string>{"3", "4", "5", "6"}));
+    QTest::keyClick(&f, Qt::Key_Escape);
+    EXPECT_FALSE(f.timer("Timer3")->isActive());
+    EXPECT_TRUE(f.centralWidget()->isEnabled());
+    EXPECT_TRUE(f.menuBar()->isEnabled());
+    EXPECT_TRUE(f.tingzhi.isEmpty()); // Esc went to delete-all, not to the optimisation
+    // Again, to the end: the last row of the order stays, with one message.
+    dialogs.expectYesNo("确实要_删除全部记录_吗?", true).expectMessage("不能删除最后一个记录!");
+    f.bianji_Click(6);
+    f.timer("Timer3")->start(3600 * 1000);
+    for (int i = 0; i < 4; ++i)
+        f.Timer3_Timer();
+    EXPECT_TRUE(dialogs.allAnswered());
+    EXPECT_FALSE(f.timer("Timer3")->isActive());
+    EXPECT_TRUE(f.centralWidget()->isEnabled());
+    EXPECT_EQ(column(folder.db(), "SELECT 配方编号 FROM 配方"), std::vector<std::string>{"6"});
+}
+
+// ---------------------------------------------------------------- start-up work
+
+TEST(StartupWork, NewestRowNumberingTypeMenuAndPresets)
+{
+    Folder folder("startwork");
+    makeDb(folder.db(), {recipe("2-07", "AC-13", "2020", "01", "01"), recipe("15", " AC-13", "2026", "05", "01"),
+                         recipe("A99", "AC -13", "2019", "01", "01"), recipe("3", "ac-13", "2025", "01", "01"),
+                         recipe("4", "AC-5", "2024", "01", "01")});
+    folder.preset("SMA-13.txt", "100-100\r\n100-100\r\n100-100\r\n100-100\r\n100-100\r\n100-100\r\n90-100\r\n");
+    folder.preset("AC-13.txt", "100-100\r\n100 - 100\r\n\r\n68-85\r\n");
+    Window w;
+    Form1 &f = w.form;
+    ScriptedDialogs dialogs;
+    start(f);
+    EXPECT_TRUE(f.kaishi_biaozhi.isEmpty());
+    EXPECT_EQ(text(f, "peifangbianhao"), "15"); // newest in date order
+    EXPECT_EQ(f.bianhaomax, 207);
+    EXPECT_EQ(typeItems(f), QStringList({"AC-13", "AC-5", "ac-13"}));
+    EXPECT_EQ(checkedSort(f), 2);
+    EXPECT_EQ(f.data1()->Caption(), "    记录:  5/ 5");
+    ASSERT_EQ(f.xinghao_mingcheng, (std::vector<QString>{"AC-13", "SMA-13"}));
+    EXPECT_EQ(f.xinghao_fanwei[0], "100-100_100-100_68-85_");
+    EXPECT_EQ(f.menuItem("quzheng", 0)->text(), "使用AC-13设计级配");
+    EXPECT_EQ(f.menuItem("quzheng", 1)->text(), "使用SMA-13设计级配");
+    EXPECT_FALSE(f.menuItem("quzheng", 1)->isEnabled()); // view mode
+    f.nengfoubianji(true);
+    EXPECT_TRUE(f.menuItem("quzheng", 1)->isEnabled());
+    f.nengfoubianji(false);
+    // A second tick does no start-up work; the walk twice gives no duplicates.
+    f.Timer1_Timer();
+    f.xunzhaobianhaomax_and_chongzhichaxuncaidan();
+    EXPECT_EQ(typeItems(f), QStringList({"AC-13", "AC-5", "ac-13"}));
+    EXPECT_EQ(f.menuItem("quzheng", 2), nullptr);
+    // The type caption of the refresh: the first preset found in the limits.
+    for (int r = 1; r <= 15; ++r) {
+        set(f, QStringLiteral("Text%1").arg(r), 11, "0");
+        set(f, QStringLiteral("Text%1").arg(r), 12, "0");
+    }
+    for (int r = 1; r <= 6; ++r) {
+        set(f, QStringLiteral("Text%1").arg(r), 11, "100");
+        set(f, QStringLiteral("Text%1").arg(r), 12, "100.0");
+    }
+    set(f, "Text7", 11, "90");
+    set(f, "Text7", 12, "100");
+    f.Command2_Click();
+    EXPECT_EQ(text(f, "Label9"), "SMA-13级配");
+    set(f, "Text7", 11, "68");
+    set(f, "Text7", 12, "85");
+    f.Command2_Click();
+    EXPECT_EQ(text(f, "Label9"), "AC-13级配");
+}
+
+TEST(StartupWork, NoPresetFolderKeepsTheOneDefaultItem)
+{
+    Folder folder("nopresets");
+    makeDb(folder.db(), {});
+    ScriptedDialogs dialogs;
+    Window w;
+    Form1 &f = w.form;
+    start(f);
+    EXPECT_EQ(f.menuItem("quzheng", 0)->text(), "使用AC-5设计级配");
+    EXPECT_EQ(f.menuItem("quzheng", 1), nullptr);
+    EXPECT_TRUE(f.xinghao_mingcheng.empty());
+    EXPECT_EQ(f.bianhaomax, 0);
+    EXPECT_TRUE(typeItems(f).isEmpty());
+    EXPECT_EQ(checkedSort(f), 2);
+    f.Command2_Click();
+    EXPECT_EQ(text(f, "Label9"), "未知级配");
+    // Add on the empty table numbers the new row 1.
+    dialogs.expectYesNo("确实要_添加_吗?", true).expectYesNo("确实要_取消_吗?", true);
+    f.bianji_Click(0);
+    EXPECT_EQ(text(f, "peifangbianhao"), "1");
+    f.quxiao_Click();
+    EXPECT_FALSE(f.bianji_moshi);
+    EXPECT_EQ(column(folder.db(), "SELECT count(*) FROM 配方"), std::vector<std::string>{"0"});
+}
+
+// ---------------------------------------------------------------- sort orders and queries
+
+TEST(Queries, SortOrdersAreTextOrders)
+{
+    Folder folder("sort");
+    makeDb(folder.db(), {recipe("9", "B", "2026", "03", "01"), recipe("10", "A", "2026", "03", "01"),
+                         recipe("7", "C", "2026", " 3", "01"), recipe("8", "D", "2025", "12", "01")});
+    ScriptedDialogs dialogs;
+    Window w;
+    Form1 &f = w.form;
+    start(f);
+    EXPECT_EQ(numbersInSet(f), QStringList({"8", "7", "10", "9"})); // " 3" before "03"; "10" before "9"
+    f.paixu_Click(0);
+    EXPECT_EQ(checkedSort(f), 0);
+    EXPECT_EQ(f.data1()->RecordSource(), "select  * from 配方 order by 沥青型号 & 年 & 月 & 日 & 配方编号");
+    EXPECT_EQ(text(f, "peifangbianhao"), "8"); // the last row of the new order
+    f.paixu_Click(1);
+    EXPECT_EQ(numbersInSet(f), QStringList({"10", "7", "8", "9"}));
+    f.paixu_Click(4);
+    EXPECT_EQ(checkedSort(f), 4);
+    EXPECT_EQ(f.data1()->RecordSource(), "select  * from 配方");
+}
+
+TEST(Queries, NumberListedAndCustomTypeQueries)
+{
+    Folder folder("query");
+    makeDb(folder.db(), {recipe("13", "AC-1", "2020", "01", "01"), recipe("113", "AC-13", "2021", "01", "01"),
+                         recipe("2013-5", " AC-16 ", "2022", "01", "01"), recipe("31", "SMA-13", "2023", "01", "01")});
+    ScriptedDialogs dialogs;
+    Window w;
+    Form1 &f = w.form;
+    start(f);
+    f.paixu_Click(1);
+    dialogs.expectInput("\r\r请输入_配方编号:", QStringLiteral(" 13 "));
+    f.chakanbianhao_Click();
+    EXPECT_EQ(f.data1()->RecordSource(), "select  * from 配方 where instr(配方编号,查询值)>0 order by 年 & 月 & 日 & 配方编号");
+    EXPECT_EQ(numbersInSet(f), QStringList({"13", "113", "2013-5"}));
+    EXPECT_EQ(checkedSort(f), 2);
+    EXPECT_EQ(column(folder.db(), "SELECT DISTINCT 查询值 FROM 配方"), std::vector<std::string>{"13"});
+    EXPECT_TRUE(f.timer("Timer1")->isActive());
+    // Cancel and blanks change nothing.
+    dialogs.expectInput("\r\r请输入_配方编号:", std::nullopt).expectInput("\r\r请输入_配方编号:", QStringLiteral("   "));
+    f.chakanbianhao_Click();
+    f.chakanbianhao_Click();
+    EXPECT_EQ(numbersInSet(f).size(), 3);
+    EXPECT_TRUE(f.timer("Timer1")->isActive());
+    // A listed type.
+    ASSERT_EQ(typeItems(f), QStringList({"AC-1", "AC-13", "AC-16", "SMA-13"}));
+    f.chakanmingcheng_Click(2);
+    EXPECT_EQ(numbersInSet(f), QStringList({"13", "113", "2013-5"}));
+    EXPECT_EQ(column(folder.db(), "SELECT 查询备份01 FROM 配方 ORDER BY 年"),
+              (std::vector<std::string>{"AC-1", "AC-13", "AC-16", "SMA-13"}));
+    // The custom type box: a text with its blanks as typed.
+    f.chakanmingcheng_Click(0);
+    EXPECT_EQ(dialogs.beeps(), 1);
+    EXPECT_FALSE(f.control("Text1_cha")->isHidden());
+    set(f, "Text1_cha", -1, " AC-16");
+    QTest::keyClick(f.control("Text1_cha"), Qt::Key_Return);
+    EXPECT_TRUE(f.control("Text1_cha")->isHidden());
+    EXPECT_EQ(numbersInSet(f), QStringList({"2013-5"}));
+    set(f, "Text1_cha", -1, "-13");
+    f.Text1_cha_KeyPress(13);
+    EXPECT_EQ(numbersInSet(f), QStringList({"113", "31"}));
+    // The user's text is only ever a value.
+    set(f, "Text1_cha", -1, "')>0 OR 1=1 --");
+    f.Text1_cha_KeyPress(13);
+    EXPECT_EQ(f.data1()->recordset().RecordCount(), 0);
+    EXPECT_EQ(column(folder.db(), "SELECT count(*) FROM 配方"), std::vector<std::string>{"4"});
+}
+
+TEST(Queries, OverlongOrUnwritableQueryTextIsRefusedAndFiltersNothing)
+{
+    Folder folder("queryfail");
+    makeDb(folder.db(), {recipe("1", "AC-13", "2020", "01", "01"), recipe("2", "AC-16", "2021", "01", "01")});
+    ScriptedDialogs dialogs;
+    Window w;
+    Form1 &f = w.form;
+    start(f);
+    dialogs.expectInput("\r\r请输入_配方编号:", QStringLiteral("1"));
+    f.chakanbianhao_Click();
+    ASSERT_EQ(numbersInSet(f), QStringList({"1"}));
+    dialogs.expectInput("\r\r请输入_配方编号:", QString(256, QLatin1Char('2'))).expectMessage("查询编号_出现错误!请检查...");
+    f.chakanbianhao_Click();
+    EXPECT_EQ(numbersInSet(f), QStringList({"1", "2"})); // the whole table, not the last query's result
+    EXPECT_EQ(column(folder.db(), "SELECT DISTINCT 查询值 FROM 配方"), std::vector<std::string>{"1"});
+    {
+        WriteLock lock(folder.db());
+        dialogs.expectMessage("查询型号_出现错误!请检查...");
+        f.chakanmingcheng_Click(3);
+        EXPECT_EQ(numbersInSet(f), QStringList({"1", "2"}));
+    }
+    EXPECT_TRUE(dialogs.allAnswered());
+    EXPECT_TRUE(f.timer("Timer1")->isActive());
+    EXPECT_EQ(f.cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(column(folder.db(), "SELECT DISTINCT 查询值 FROM 配方"), std::vector<std::string>{"1"});
+}
