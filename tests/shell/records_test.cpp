@@ -469,6 +469,15 @@ TEST(Delete, RefusesTheLastRowAndKeepsThePosition)
     EXPECT_TRUE(f.timer("Timer1")->isActive());
     EXPECT_EQ(f.cursor().shape(), Qt::ArrowCursor);
     EXPECT_EQ(typeItems(f), QStringList({"B", "C"}));
+    // A delete that fails part-way ends silently and leaves Timer1 on and the normal pointer.
+    {
+        WriteLock lock(folder.db());
+        dialogs.expectYesNo("确实要_删除_吗?", true);
+        f.bianji_Click(5);
+    }
+    EXPECT_TRUE(f.timer("Timer1")->isActive());
+    EXPECT_EQ(f.cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(column(folder.db(), "SELECT count(*) FROM 配方"), std::vector<std::string>{"2"});
     // The last row of the set deleted: the new last row is shown.
     f.data1()->recordset().moveTo(1);
     dialogs.expectYesNo("确实要_删除_吗?", true).expectMessage("不能删除最后一个记录!").expectMessage("不能删除最后一个记录!");
@@ -506,6 +515,18 @@ TEST(Delete, DeleteAllGoesRowByRowKeepsTheLastAndStopsOnEsc)
     EXPECT_TRUE(f.centralWidget()->isEnabled());
     EXPECT_TRUE(f.menuBar()->isEnabled());
     EXPECT_TRUE(f.tingzhi.isEmpty()); // Esc went to delete-all, not to the optimisation
+    EXPECT_EQ(text(f, "Label1", 0), "Gradalis");
+    // A tick that cannot delete stops delete-all as Esc does, without a message.
+    dialogs.expectYesNo("确实要_删除全部记录_吗?", true);
+    f.bianji_Click(6);
+    f.timer("Timer3")->start(3600 * 1000);
+    {
+        WriteLock lock(folder.db());
+        f.Timer3_Timer();
+    }
+    EXPECT_FALSE(f.timer("Timer3")->isActive());
+    EXPECT_TRUE(f.centralWidget()->isEnabled());
+    EXPECT_EQ(column(folder.db(), "SELECT count(*) FROM 配方"), std::vector<std::string>{"4"});
     // Again, to the end: the last row of the order stays, with one message.
     dialogs.expectYesNo("确实要_删除全部记录_吗?", true).expectMessage("不能删除最后一个记录!");
     f.bianji_Click(6);
@@ -690,4 +711,29 @@ TEST(Queries, OverlongOrUnwritableQueryTextIsRefusedAndFiltersNothing)
     EXPECT_TRUE(f.timer("Timer1")->isActive());
     EXPECT_EQ(f.cursor().shape(), Qt::ArrowCursor);
     EXPECT_EQ(column(folder.db(), "SELECT DISTINCT 查询值 FROM 配方"), std::vector<std::string>{"1"});
+}
+
+TEST(SaveAndCancel, CopyFromTheFileMenuCarriesEveryValueButNumberAndDate)
+{
+    Folder folder("copy");
+    makeDb(folder.db(), {{{"配方编号", "41"}, {"沥青型号", "AC-20"}, {"年", "2020"}, {"月", "01"}, {"日", "01"},
+                          {"4号20", "停用"}, {"仓位停用3", "1"}, {"超限系数", "50"}, {"目标7", "62.5"},
+                          {"筛孔停用5", "1"}, {"说明", " 备注 "}}});
+    ScriptedDialogs dialogs;
+    Window w;
+    Form1 &f = w.form;
+    start(f);
+    dialogs.expectYesNo("确实要_复制_吗?", true).expectYesNo("确实要_保存_吗?", true);
+    f.qvt_fuzhi_Click();
+    EXPECT_EQ(f.bianji_dongzuo, "复制");
+    EXPECT_EQ(text(f, "peifangbianhao"), "42");
+    EXPECT_TRUE(check(f, "Check2", 3)->isChecked());
+    EXPECT_EQ(text(f, "Text20", 3), "停用");
+    f.baocun_Click();
+    const auto rows = query(folder.db(), "SELECT 配方编号, 沥青型号, \"4号20\", 仓位停用3, 超限系数, 目标7, 筛孔停用5, 说明, 年 "
+                                         "FROM 配方 ORDER BY CAST(配方编号 AS INTEGER)");
+    ASSERT_EQ(rows.size(), 2u);
+    const std::string year = std::to_string(QDate::currentDate().year());
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"42", "AC-20", "停用", "1", "50", "62.5", "1", " 备注 ", year}));
+    EXPECT_EQ(text(f, "peifangbianhao"), "42");
 }
