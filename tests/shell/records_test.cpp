@@ -737,3 +737,27 @@ TEST(SaveAndCancel, CopyFromTheFileMenuCarriesEveryValueButNumberAndDate)
     EXPECT_EQ(rows[1], (std::vector<std::string>{"42", "AC-20", "停用", "1", "50", "62.5", "1", " 备注 ", year}));
     EXPECT_EQ(text(f, "peifangbianhao"), "42");
 }
+
+TEST(ChangeWatcher, ARefreshAskedForDuringARefreshRunsAfterItNotInsideIt)
+{
+    Folder folder("nested");
+    makeDb(folder.db(), {recipe("1", "AC-13", "2026", "01", "01")});
+    ScriptedDialogs dialogs;
+    Window w;
+    Form1 &f = w.form;
+    start(f);
+    QLabel *type = f.ctl<QLabel>("Label9");
+    type->setText("x");
+    QString seenInside;
+    int asked = 0;
+    // Runs in the refresh's own pump of pending events.
+    QTimer::singleShot(0, &f, [&] {
+        ++asked;
+        f.Command2_Click();
+        seenInside = type->text();
+    });
+    f.Command2_Click();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(seenInside, "x");          // the inner request did not run inside the pump
+    EXPECT_EQ(type->text(), "未知级配"); // and the refresh that ran after it set the caption
+}
