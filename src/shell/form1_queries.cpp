@@ -181,6 +181,8 @@ void runQuery(Form1 &f, QueryKind kind, const QString &text)
     RecordWork::pause(f, 0.1, QStringLiteral("  正在查询,请稍侯..."));
     f.paixu_Click(kSortByDate);
     DataControl *d = f.data1();
+    if (!d->isOpen() || !d->database())
+        throw Failure(kErrNoCurrentRecord, "no records to query");
     writeQueryColumns(*d->database(), kind, text.toStdString());
     RecordWork::Quiet quiet(f);
     d->setRecordSource(QString::fromStdString(filteredSource(kind, checkedOrder(f))));

@@ -761,3 +761,26 @@ TEST(ChangeWatcher, ARefreshAskedForDuringARefreshRunsAfterItNotInsideIt)
     EXPECT_EQ(seenInside, "x");          // the inner request did not run inside the pump
     EXPECT_EQ(type->text(), "未知级配"); // and the refresh that ran after it set the caption
 }
+
+TEST(Queries, WithoutADatabaseCommandsFailQuietlyOrSaySo)
+{
+    Folder folder("querynodb");
+    ScriptedDialogs dialogs;
+    const QString path = QString::fromStdString((folder.dir / "数据库" / "沥青配方表").string());
+    dialogs.expectMessage(QStringLiteral("打不开配方数据库“%1”,错误号:53").arg(path));
+    Window w;
+    Form1 &f = w.form;
+    start(f);
+    f.Timer4_Timer();
+    dialogs.expectInput("\r\r请输入_配方编号:", QStringLiteral("1"))
+        .expectMessage("paixu_Click_出现错误!错误号:53")
+        .expectMessage("查询编号_出现错误!请检查...");
+    f.chakanbianhao_Click();
+    f.bianji_Click(5);
+    f.bianji_Click(6);
+    EXPECT_TRUE(dialogs.allAnswered());
+    EXPECT_FALSE(f.bianji_moshi);
+    EXPECT_TRUE(f.timer("Timer1")->isActive());
+    f.Timer1_Timer();
+    EXPECT_EQ(f.data1()->Caption(), QString(10, QLatin1Char(' '))); // no record set: only the centring blanks
+}
