@@ -318,6 +318,7 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent)
 
     buildSheet();
     buildMenus();
+    wireCalcControls();
     qApp->installEventFilter(this); // Esc reaches Form_KeyPress whichever control has the focus
 
     Form_Load();

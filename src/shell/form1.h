@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -91,6 +92,8 @@ public:
     std::shared_ptr<void> quxian; // the curve object, created by the chart on first use
     QPointer<QWidget> qvt_dayin;  // the print window, when loaded
     QPointer<QWidget> Form8;      // the small window of the title-bar redraw, when loaded
+    std::array<QString, 15> fuzhi_hecheng; // copied blend, [r - 1] = row r; kept for the whole run
+    std::array<QString, 15> zhantieban;    // sieve-data clipboard, [r - 1] = row r; kept for the whole run
 
     // How the program ends after Form_Unload; tests replace it.
     std::function<void()> endProgram;
@@ -142,7 +145,7 @@ public:
     void stopDeleteAll();
 
     // ---- handlers that their own subsystems fill in ----
-    void Command1_Click() {}
+    void Command1_Click();
     void Command3_Click() { jisuanpeifang_Click(); }
     void Command4_Click() {}
     void Command5_Click(int) {}
@@ -154,23 +157,33 @@ public:
     void Command1_jisuan_Click() {}
     void Command_chexiao_Click() {}
     void Command_huifu_Click() {}
-    void Check1_Click(int) {}
-    void Check2_Click(int) {}
-    void Check3_Click(int) {}
+    void Check1_Click(int index);
+    void Check2_Click(int index);
+    void Check3_Click(int index);
+    void Label5_Click(int index);
     void dayin1_Click(int) {}
     void jisuanpeifang_Click() {}
-    void chu_Click(int /*k*/, int /*index*/) {}
-    void chufeiliao1_Click(int) {}
-    void fuzhi_mubiao_Click() {}
-    void shiyong_fuzhi_mubiao_Click() {}
-    void pingjun_mubiao_Click() {}
-    void quzheng_Click(int) {}
+    void chu_Click(int k, int index); // chu0 (k = 0, bins 1#..6#) .. chu6 (bin k)
+    void chufeiliao1_Click(int index);
+    void fuzhi_mubiao_Click();
+    void shiyong_fuzhi_mubiao_Click();
+    void pingjun_mubiao_Click();
+    void quzheng_Click(int index);
     void shaifenjisuan_Click() {}
     void chakanshaikong_Click() {}
     void bangzhu1_Click(int) {}
-    void kuangzhuanhuan1_Click(int) {}
-    void fuzhicang1_Click(int) {}
+    void kuangzhuanhuan1_Click(int index);
+    void fuzhicang1_Click(int index);
     void fuzhishu1_Click(int) {}
+
+    // The deviation score of the recipe shown; empty when it cannot be computed.
+    std::optional<double> jisuanwucha(int *failure = nullptr) const;
+    // Right-button releases on the sheet's labels (button 1 left, 2 right, 4 middle):
+    // the calculation menu, or the rescale or bin menu where the sheet says so.
+    void sheetLabel_MouseUp(int button);
+    void hecheng_MouseUp(int index, int button);
+    void Label2_MouseUp(int index, int button);
+    void Check2_MouseUp(int index, int button);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -186,6 +199,7 @@ private:
 
     void buildSheet();
     void buildMenus();
+    void wireCalcControls(); // mouse handlers of the sheet's labels and stop switches
     void layViewLabels();
     void showMessageForFailure(const QString &prefix, int number);
 

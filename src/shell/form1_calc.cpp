@@ -1,0 +1,566 @@
+// The window side of the gradation calculation and its editing tools: the
+// calculation of the recipe shown, the conversions of passing percentages, the
+// rescale of the proportions, the target and preset commands, the stop
+// switches and the sheet's right-click menus. Every handler reads the controls
+// into the calculation core's inputs, calls the core and writes the results.
+#include "shell/form1.h"
+
+#include "calc/conversions.h"
+#include "calc/failure.h"
+#include "calc/gradation.h"
+#include "calc/menus.h"
+#include "calc/numtext.h"
+#include "calc/preset.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "shell/vbcolor.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include <exception>
+
+namespace kx {
+
+namespace {
+
+constexpr int kErrFileAccess = 75; // a file that exists but cannot be read
+constexpr int kGenericError = 5;
+
+int errorNumber(const std::exception &e)
+{
+    if (auto *f = dynamic_cast<const Failure *>(&e))
+        return f->number();
+    return kGenericError;
+}
+
+std::string utf8(const QString &s) { return s.toStdString(); }
+QString fromUtf8(const std::string &s) { return QString::fromStdString(s); }
+
+QString rowName(int r) { return QStringLiteral("Text%1").arg(r); }
+
+// Text of a text box, combo box or label as the sheet holds it.
+QString textOf(const QWidget *w)
+{
+    if (auto *l = qobject_cast<const QLabel *>(w))
+        return l->text();
+    return Form1::boxText(w);
+}
+
+void setCaption(QWidget *w, const QString &text)
+{
+    if (auto *l = qobject_cast<QLabel *>(w)) {
+        if (l->text() != text)
+            l->setText(text);
+    } else {
+        Form1::setBoxText(w, text);
+    }
+}
+
+// Colours are set only when they change: a new palette costs a repaint.
+void foreTo(QWidget *w, BgrColour c)
+{
+    if (foreColor(w) != c)
+        setForeColor(w, c);
+}
+void backTo(QWidget *w, BgrColour c)
+{
+    if (backColor(w) != c || !w->autoFillBackground())
+        setBackColor(w, c);
+}
+
+bool ticked(const QWidget *w)
+{
+    auto *c = qobject_cast<const QCheckBox *>(w);
+    return c && c->checkState() != Qt::Unchecked;
+}
+
+int mouseButton(Qt::MouseButton b)
+{
+    switch (b) {
+    case Qt::LeftButton:
+        return 1;
+    case Qt::RightButton:
+        return 2;
+    case Qt::MiddleButton:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+// Passes the button releases of the sheet's labels and stop switches to the
+// window's handlers; the events go on to their controls unchanged.
+class SheetMouse : public QObject {
+public:
+    enum Kind { Plain, Hecheng, Label2, Check2, Label5 };
+    SheetMouse(Form1 *form) : QObject(form), form_(form) {}
+
+    void watch(QWidget *w, Kind kind, int index)
+    {
+        if (!w)
+            return;
+        targets_.insert(w, {kind, index});
+        w->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::MouseButtonRelease)
+            return false;
+        const auto it = targets_.constFind(watched);
+        if (it == targets_.constEnd())
+            return false;
+        auto *me = static_cast<QMouseEvent *>(event);
+        const int button = mouseButton(me->button());
+        const int index = it->index;
+        switch (it->kind) {
+        case Plain:
+            form_->sheetLabel_MouseUp(button);
+            break;
+        case Hecheng:
+            form_->hecheng_MouseUp(index, button);
+            break;
+        case Label2:
+            form_->Label2_MouseUp(index, button);
+            break;
+        case Check2:
+            form_->Check2_MouseUp(index, button);
+            break;
+        case Label5:
+            // A click: the left button released over the label.
+            if (button == 1 && static_cast<QWidget *>(watched)->rect().contains(me->position().toPoint()))
+                form_->Label5_Click(index);
+            break;
+        }
+        return false;
+    }
+
+private:
+    struct Target {
+        Kind kind;
+        int index;
+    };
+    Form1 *form_;
+    QHash<QObject *, Target> targets_;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- reading the sheet
+
+namespace {
+
+SheetTexts readSheet(const Form1 &f)
+{
+    SheetTexts s;
+    auto box = [&f](const QString &name, int index) { return utf8(textOf(f.control(name, index))); };
+    for (int r = 1; r <= kSieveRows; ++r) {
+        const QString row = rowName(r);
+        for (int j = 1; j <= kBinColumns; ++j)
+            s.passing[r - 1][j - 1] = box(row, j);
+        s.lower[r - 1] = box(row, 11);
+        s.upper[r - 1] = box(row, 12);
+        s.target[r - 1] = box(QStringLiteral("mubiao"), r);
+        s.targetLabel[r - 1] = box(QStringLiteral("Lab_mubiao"), r);
+    }
+    for (int j = 1; j <= kBinColumns; ++j) {
+        s.proportion[j - 1] = box(QStringLiteral("Text20"), j);
+        s.price[j - 1] = box(QStringLiteral("jiage"), j);
+    }
+    s.asphaltRatio = box(QStringLiteral("youshibi"), -1);
+    s.aggregateLoss = box(QStringLiteral("kuangliaosunhao"), -1);
+    s.asphaltLoss = box(QStringLiteral("liqingsunhao"), -1);
+    s.asphaltPrice = box(QStringLiteral("liqingjiage"), -1);
+    s.factor = box(QStringLiteral("Combo1"), -1);
+    s.remarks = box(QStringLiteral("shuoming"), -1);
+    return s;
+}
+
+PassingTexts readPassing(const Form1 &f)
+{
+    PassingTexts cells;
+    for (int r = 1; r <= kSieveRows; ++r)
+        for (int j = 1; j <= kBinColumns; ++j)
+            cells[r - 1][j - 1] = utf8(Form1::boxText(f.control(rowName(r), j)));
+    return cells;
+}
+
+std::array<std::string, kSieveRows> readColumn(const Form1 &f, int element)
+{
+    std::array<std::string, kSieveRows> out;
+    for (int r = 1; r <= kSieveRows; ++r)
+        out[r - 1] = utf8(Form1::boxText(f.control(rowName(r), element)));
+    return out;
+}
+
+void writeCells(const Form1 &f, const std::vector<CellWrite> &writes)
+{
+    for (const CellWrite &w : writes)
+        Form1::setBoxText(f.control(rowName(w.row), w.bin), fromUtf8(w.text));
+}
+
+} // namespace
+
+std::optional<double> Form1::jisuanwucha(int *failure) const
+{
+    return kx::jisuanwucha(readSheet(*this), failure);
+}
+
+// ---------------------------------------------------------------- Command1: the calculation
+
+void Form1::Command1_Click()
+{
+    const SheetResults res = calculateSheet(readSheet(*this));
+
+    if (res.total)
+        setCaption(need(QStringLiteral("hecheng"), 20), fromUtf8(*res.total));
+    for (int r = 1; r <= kSieveRows; ++r)
+        if (const auto &b = res.blend[r - 1])
+            setCaption(need(QStringLiteral("hecheng"), r), fromUtf8(*b));
+    if (res.cost)
+        setCaption(need(QStringLiteral("zongjiage")), fromUtf8(*res.cost));
+    for (int r = 1; r <= kSieveRows; ++r)
+        if (const auto &c = res.ratio[r - 1])
+            setCaption(need(QStringLiteral("chazhi"), r), fromUtf8(*c));
+    if (res.score)
+        setCaption(need(QStringLiteral("wuchazhi")), fromUtf8(*res.score));
+    if (res.factorCopy)
+        setCaption(need(QStringLiteral("Label7")), fromUtf8(*res.factorCopy));
+    if (res.remarksCopy)
+        setCaption(need(QStringLiteral("Label8")), fromUtf8(*res.remarksCopy));
+
+    for (int r = 1; r <= kSieveRows; ++r) {
+        if (const auto &c = res.blendColours[r - 1]) {
+            QWidget *blend = need(QStringLiteral("hecheng"), r);
+            foreTo(blend, c->fore);
+            backTo(blend, c->back);
+            backTo(need(QStringLiteral("Shape1"), r), c->back);
+        }
+        if (const auto &c = res.targetColours[r - 1]) {
+            foreTo(need(QStringLiteral("Lab_mubiao"), r), c->labelFore);
+            QWidget *target = need(QStringLiteral("mubiao"), r);
+            foreTo(target, c->boxFore);
+            backTo(target, c->boxBack);
+        }
+        if (const auto &c = res.limitColours[r - 1]) {
+            const QString row = rowName(r);
+            for (int e : {11, 12}) {
+                foreTo(need(QStringLiteral("Lab_") + row, e), c->labelFore);
+                QWidget *limit = need(row, e);
+                foreTo(limit, c->boxFore);
+                backTo(limit, c->boxBack);
+            }
+        }
+    }
+
+    // A step that failed stopped the calculation there; its caller decides.
+    if (res.failure != 0)
+        throw Failure(res.failure, "the calculation of the recipe stopped at a number beyond the double range");
+}
+
+// ---------------------------------------------------------------- conversions
+
+void Form1::chu_Click(int k, int index)
+{
+    double percent = 0.0;
+    double fraction = 0.0;
+    if (index >= 0 && index <= 9) {
+        percent = finesItemPercent(index);
+        fraction = finesItemFraction(index);
+    } else if (index == 11) {
+        const std::optional<QString> answer =
+            dialogs().input(QStringLiteral("请输入除粉百分比(0-100，100表示完全除粉)%"), QString());
+        const FinesAnswer a = parseFinesPercent(answer ? utf8(*answer) : std::string());
+        if (a.kind == FinesAnswer::Invalid) {
+            dialogs().message(QStringLiteral("输入除粉百分比错误！"));
+            return;
+        }
+        if (a.kind == FinesAnswer::Nothing)
+            return;
+        percent = a.percent;
+        fraction = a.percent / 100.0;
+    } else {
+        return; // the separator
+    }
+    if (!dialogs().yesNo(fromUtf8(finesConfirmText(k, percent))))
+        return;
+    const int first = k == 0 ? 1 : k;
+    const int last = k == 0 ? 6 : k;
+    writeCells(*this, removeFines(readPassing(*this), first, last, fraction));
+}
+
+void Form1::chufeiliao1_Click(int index)
+{
+    const auto [first, last] = topWasteBins(index);
+    if (first == 0)
+        return; // the separator
+    if (!dialogs().yesNo(fromUtf8(topWasteConfirmText(index))))
+        return;
+    writeCells(*this, removeTopWaste(readPassing(*this), first, last));
+}
+
+void Form1::kuangzhuanhuan1_Click(int)
+{
+    if (!dialogs().yesNo(QStringLiteral("确实要_将矿料配合比转换为100%_吗?")))
+        return;
+    std::array<std::string, kBinColumns> proportions;
+    std::array<bool, kBinColumns> stopped{};
+    for (int i = 1; i <= kBinColumns; ++i) {
+        proportions[i - 1] = utf8(boxText(need(QStringLiteral("Text20"), i)));
+        stopped[i - 1] = ticked(need(QStringLiteral("Check2"), i));
+    }
+    const auto written =
+        rescaleProportions(proportions, stopped, utf8(textOf(need(QStringLiteral("hecheng"), 20))));
+    for (int i = 1; i <= kBinColumns; ++i)
+        if (const auto &t = written[i - 1])
+            setBoxText(need(QStringLiteral("Text20"), i), fromUtf8(*t));
+}
+
+// ---------------------------------------------------------------- targets and presets
+
+void Form1::fuzhi_mubiao_Click()
+{
+    if (!dialogs().yesNo(QStringLiteral("确实要_复制当前“合成级配”数值_吗?")))
+        return;
+    for (int r = 1; r <= kSieveRows; ++r)
+        fuzhi_hecheng[r - 1] = textOf(need(QStringLiteral("hecheng"), r));
+}
+
+void Form1::shiyong_fuzhi_mubiao_Click()
+{
+    std::array<std::string, kSieveRows> buffer;
+    for (int r = 0; r < kSieveRows; ++r)
+        buffer[r] = utf8(fuzhi_hecheng[r]);
+    if (copiedBlendIsEmpty(buffer)) {
+        dialogs().message(QStringLiteral("复制的“合成级配”数值为空！"));
+        return;
+    }
+    if (!dialogs().yesNo(QStringLiteral("确实要_使用复制的“合成级配”数值作为“目标级配”_吗?")))
+        return;
+    for (int r = 1; r <= kSieveRows; ++r)
+        setBoxText(need(QStringLiteral("mubiao"), r), fuzhi_hecheng[r - 1]);
+}
+
+void Form1::pingjun_mubiao_Click()
+{
+    if (!dialogs().yesNo(QStringLiteral("确实要_使用下限和上限平均值作为“目标级配”_吗?")))
+        return;
+    const auto targets = meanTargets(readColumn(*this, 11), readColumn(*this, 12));
+    for (int r = 1; r <= kSieveRows; ++r)
+        if (const auto &t = targets[r - 1])
+            setBoxText(need(QStringLiteral("mubiao"), r), fromUtf8(*t));
+}
+
+void Form1::quzheng_Click(int index)
+{
+    QAction *item = menuItem(QStringLiteral("quzheng"), index);
+    if (!item)
+        return;
+    const QString caption = item->text();
+    if (!dialogs().yesNo(QStringLiteral("确实要_") + caption + QStringLiteral("_吗?")))
+        return;
+    const QString name = fromUtf8(presetNameFromCaption(utf8(caption)).value_or(std::string()));
+    const std::string path = joinPath(joinPath(programFolder(), "型号"), utf8(name) + ".txt");
+
+    if (!fileExists(path)) {
+        dialogs().message(name + QStringLiteral("设计级配文件不存在！"));
+    } else {
+        const auto lines = readAnsiLines(path); // the file is closed again once read
+        const bool keep = presetKeepsTargets(utf8(textOf(need(QStringLiteral("Label9")))), utf8(caption));
+        PresetOutcome out;
+        if (lines)
+            out = applyPreset(*lines, readColumn(*this, 11), readColumn(*this, 12), keep);
+        else
+            out.failure = kErrFileAccess;
+        // The limits read before a line that failed stay written.
+        for (int r = 1; r <= kSieveRows; ++r) {
+            if (const auto &l = out.lower[r - 1])
+                setBoxText(need(rowName(r), 11), fromUtf8(*l));
+            if (const auto &u = out.upper[r - 1])
+                setBoxText(need(rowName(r), 12), fromUtf8(*u));
+            if (const auto &t = out.target[r - 1])
+                setBoxText(need(QStringLiteral("mubiao"), r), fromUtf8(*t));
+        }
+        if (out.failure != 0)
+            dialogs().message(QStringLiteral("quzheng_Click错误,错误号:") + QString::number(out.failure));
+    }
+
+    try {
+        Command2_Click();
+    } catch (const std::exception &e) {
+        dialogs().message(QStringLiteral("quzheng_Click错误,错误号:") + QString::number(errorNumber(e)));
+    }
+}
+
+// ---------------------------------------------------------------- stop switches and selection
+
+void Form1::Check2_Click(int index)
+{
+    QTimer *timer1 = timer(QStringLiteral("Timer1"));
+    timer1->stop();
+    try {
+        QWidget *proportion = need(QStringLiteral("Text20"), index);
+        if (const auto t = stopSwitchProportion(bianji_moshi, ticked(need(QStringLiteral("Check2"), index)),
+                                                utf8(boxText(proportion))))
+            setBoxText(proportion, fromUtf8(*t));
+        Command4_Click();
+    } catch (const std::exception &) {
+        // The analysis skips what fails; the timer runs again all the same.
+    }
+    timer1->start();
+}
+
+void Form1::Check3_Click(int)
+{
+    QTimer *timer1 = timer(QStringLiteral("Timer1"));
+    timer1->stop();
+    try {
+        Command4_Click();
+    } catch (const std::exception &) {
+        // As for the bin stop boxes.
+    }
+    timer1->start();
+}
+
+void Form1::Check1_Click(int)
+{
+    for (int i = 1; i <= kBinColumns; ++i) {
+        QWidget *proportion = control(QStringLiteral("Text20"), i);
+        QWidget *selected = control(QStringLiteral("Check1"), i);
+        if (proportion && selected)
+            proportion->setEnabled(!ticked(selected));
+    }
+}
+
+void Form1::Label5_Click(int index)
+{
+    const bool all = index == 0;
+    for (int i = 1; i <= kBinColumns; ++i)
+        if (auto *c = ctl<QCheckBox>(QStringLiteral("Check1"), i))
+            c->setChecked(all); // a changed box runs Check1_Click
+}
+
+// ---------------------------------------------------------------- the bin clipboard
+
+void Form1::fuzhicang1_Click(int index)
+{
+    QAction *paste = menuItem(QStringLiteral("fuzhicang1"), 1);
+    const double n = val(utf8(paste->text()));
+    if (n < 1 || n > kBinColumns || n != static_cast<int>(n))
+        return; // the captions always begin with a bin number 1..7
+    const int bin = static_cast<int>(n);
+    const QString number = QString::number(bin);
+    if (index == 0) {
+        if (!dialogs().yesNo(QStringLiteral("确实要_复制") + number + QStringLiteral("#仓筛分数据_吗?")))
+            return;
+        for (int r = 1; r <= kSieveRows; ++r)
+            zhantieban[r - 1] = boxText(need(rowName(r), bin));
+    } else if (index == 1) {
+        if (!dialogs().yesNo(QStringLiteral("确实要_在") + number + QStringLiteral("#仓使用“粘贴板”筛分数据_吗?")))
+            return;
+        for (int r = 1; r <= kSieveRows; ++r)
+            setBoxText(need(rowName(r), bin), zhantieban[r - 1]);
+    }
+}
+
+// ---------------------------------------------------------------- right-click menus
+
+namespace {
+
+void openPopup(const Form1 &f, const PopupChoice &choice)
+{
+    const char *name = nullptr;
+    switch (choice.menu) {
+    case Popup::None:
+        return;
+    case Popup::Jisuan:
+        name = "jisuan";
+        break;
+    case Popup::Kuangzhuanhuan:
+        name = "kuangzhuanhuan";
+        break;
+    case Popup::Fuzhicang: {
+        name = "fuzhicang";
+        const auto captions = fuzhicangCaptions(choice.bin);
+        f.menuItem(QStringLiteral("fuzhicang1"), 0)->setText(fromUtf8(captions[0]));
+        f.menuItem(QStringLiteral("fuzhicang1"), 1)->setText(fromUtf8(captions[1]));
+        break;
+    }
+    }
+    if (QMenu *m = f.menu(QString::fromLatin1(name)))
+        m->popup(QCursor::pos());
+}
+
+} // namespace
+
+void Form1::sheetLabel_MouseUp(int button) { openPopup(*this, popupForPlain(button)); }
+
+void Form1::hecheng_MouseUp(int index, int button)
+{
+    openPopup(*this, popupForHecheng(index, button, bianji_moshi));
+}
+
+void Form1::Label2_MouseUp(int index, int button)
+{
+    openPopup(*this, popupForLabel2(index, button, bianji_moshi));
+}
+
+void Form1::Check2_MouseUp(int index, int button) { openPopup(*this, popupForCheck2(index, button)); }
+
+void Form1::wireCalcControls()
+{
+    auto *mouse = new SheetMouse(this);
+    auto plain = [&](const char *name, std::initializer_list<int> indices) {
+        for (int i : indices)
+            mouse->watch(control(QString::fromLatin1(name), i), SheetMouse::Plain, i);
+    };
+    auto plainRange = [&](const QString &name, int from, int to) {
+        for (int i = from; i <= to; ++i)
+            mouse->watch(control(name, i), SheetMouse::Plain, i);
+    };
+    for (int r = 1; r <= kSieveRows; ++r) {
+        const QString label = QStringLiteral("Lab_") + rowName(r);
+        for (int e : {1, 2, 3, 4, 5, 6, 7, 11, 12})
+            mouse->watch(control(label, e), SheetMouse::Plain, e);
+    }
+    plainRange(QStringLiteral("Lab_Text20"), 1, 7);
+    plainRange(QStringLiteral("Lab_mubiao"), 1, 15);
+    plainRange(QStringLiteral("Lab_cang"), 1, 6);
+    plainRange(QStringLiteral("Lab_shaikongfanwei"), 1, 6);
+    plainRange(QStringLiteral("Lab_chandi"), 1, 7);
+    plainRange(QStringLiteral("Lab_huayandanhao"), 1, 7);
+    plainRange(QStringLiteral("Lab_jiage"), 1, 7);
+    plain("Lab_shuoming", {-1});
+    plainRange(QStringLiteral("chazhi"), 1, 15);
+    plain("wuchazhi", {-1});
+    plainRange(QStringLiteral("shaikong"), 1, 15);
+    plainRange(QStringLiteral("taile"), 1, 15);
+    plain("Label1", {0, 1, 13, 17, 20, 22});
+    plainRange(QStringLiteral("Label3"), 0, 6);
+    plainRange(QStringLiteral("Label4"), 0, 2);
+    plain("Label7", {-1});
+    plain("Label8", {-1});
+    for (int r = 1; r <= kSieveRows; ++r)
+        mouse->watch(control(QStringLiteral("hecheng"), r), SheetMouse::Hecheng, r);
+    mouse->watch(control(QStringLiteral("hecheng"), 20), SheetMouse::Hecheng, 20);
+    for (int i = 0; i <= 46; ++i)
+        if (i <= 24 || i >= 28)
+            mouse->watch(control(QStringLiteral("Label2"), i), SheetMouse::Label2, i);
+    for (int i = 1; i <= kBinColumns; ++i)
+        mouse->watch(control(QStringLiteral("Check2"), i), SheetMouse::Check2, i);
+    for (int i = 0; i <= 2; ++i)
+        mouse->watch(control(QStringLiteral("Label5"), i), SheetMouse::Label5, i);
+}
+
+} // namespace kx
