@@ -10,6 +10,7 @@
 #include "shell/store/recipe_store.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -201,15 +202,38 @@ void BM_Timer1Tick(benchmark::State &state)
 }
 BENCHMARK(BM_Timer1Tick)->Unit(benchmark::kMicrosecond);
 
-// A watcher tick that finds no change.
+// A watcher tick that finds no change (the detail panel as a finished
+// hot-bin analysis leaves it).
 void BM_Timer4TickUnchanged(benchmark::State &state)
 {
     Bench b(10000);
     Form1 &f = *b.form;
+    const auto label = [&](const char *name, int i) { return f.ctl<QLabel>(QString::fromLatin1(name), i); };
+    for (int i = 1; i <= 7; ++i) {
+        if (i <= 6) {
+            label("xiangxi_cang", i)->setText(Form1::boxText(f.control(QStringLiteral("cang"), i)));
+            label("xiangxi_shaikongfanwei", i)->setText(Form1::boxText(f.control(QStringLiteral("shaikongfanwei"), i)));
+        }
+        label("xiangxi_Text20", i)->setText(Form1::boxText(f.control(QStringLiteral("Text20"), i)));
+        label("xiangxi_shaipeihebi", i)->setText(label("Lab_shaipeihebi", i)->text());
+    }
     for (auto _ : state)
         f.Timer4_Timer();
 }
 BENCHMARK(BM_Timer4TickUnchanged)->Unit(benchmark::kMicrosecond);
+
+// A watcher tick that finds a change and runs the full refresh as far as it exists.
+void BM_Timer4TickWithRefresh(benchmark::State &state)
+{
+    Bench b(10000);
+    Form1 &f = *b.form;
+    int n = 0;
+    for (auto _ : state) {
+        Form1::setBoxText(f.control(QStringLiteral("zhibiao")), QString::number(++n));
+        f.Timer4_Timer();
+    }
+}
+BENCHMARK(BM_Timer4TickWithRefresh)->Unit(benchmark::kMicrosecond);
 
 // One delete-all tick on the large table.
 void BM_DeleteAllTick(benchmark::State &state)
