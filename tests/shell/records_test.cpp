@@ -343,6 +343,9 @@ TEST(SaveAndCancel, SavedNewRowHoldsTheNormalisedValuesAndIsShownAgain)
     }
     EXPECT_EQ(f.bianhaomax, 207);
     ScriptedDialogs dialogs;
+    dialogs.expectInput("\r\r请输入_配方编号:", QStringLiteral("2-07")); // a query in force
+    f.chakanbianhao_Click();
+    ASSERT_EQ(f.data1()->recordset().RecordCount(), 1);
     dialogs.expectYesNo("确实要_添加_吗?", true);
     check(f, "Check1", 2)->setChecked(true);
     f.bianji_Click(0);
@@ -368,6 +371,8 @@ TEST(SaveAndCancel, SavedNewRowHoldsTheNormalisedValuesAndIsShownAgain)
     EXPECT_EQ(stored[0], (std::vector<std::string>{"SMA-13", "12.5", "25.5", "", "03", day}));
     // The whole table in date order, standing on the saved row; the type menu rebuilt.
     EXPECT_EQ(text(f, "peifangbianhao"), "208");
+    EXPECT_EQ(f.data1()->RecordSource(), "select  * from 配方 order by 年 & 月 & 日 & 配方编号");
+    EXPECT_EQ(f.data1()->recordset().RecordCount(), 3);
     EXPECT_EQ(checkedSort(f), 2);
     EXPECT_EQ(typeItems(f), QStringList({"AC-13", "SMA-13"}));
     EXPECT_EQ(f.bianhaomax, 208);
@@ -783,4 +788,42 @@ TEST(Queries, WithoutADatabaseCommandsFailQuietlyOrSaySo)
     EXPECT_TRUE(f.timer("Timer1")->isActive());
     f.Timer1_Timer();
     EXPECT_EQ(f.data1()->Caption(), QString(10, QLatin1Char(' '))); // no record set: only the centring blanks
+}
+
+TEST(SaveAndCancel, NoRecordCommandStartsInsideABusyPause)
+{
+    Folder folder("nested");
+    makeDb(folder.db(), {recipe("1", "AC-13", "2020", "01", "01"), recipe("2", "AC-13", "2021", "01", "01")});
+    ScriptedDialogs dialogs;
+    Window w;
+    Form1 &f = w.form;
+    start(f);
+    // Queued into the delete's busy pause: a save, a cancel, an add, a query. None may run there.
+    int ran = 0;
+    QTimer::singleShot(0, &f, [&] {
+        ++ran;
+        f.baocun_Click();
+        f.quxiao_Click();
+        f.bianji_Click(0);
+        f.chakanbianhao_Click();
+    });
+    dialogs.expectYesNo("确实要_删除_吗?", true);
+    f.bianji_Click(5);
+    EXPECT_EQ(ran, 1);
+    EXPECT_TRUE(dialogs.allAnswered()); // no box of the queued commands showed
+    EXPECT_FALSE(f.bianji_moshi);
+    EXPECT_EQ(column(folder.db(), "SELECT count(*) FROM 配方"), std::vector<std::string>{"1"});
+}
+
+TEST(Queries, TypeWithAnAmpersandShowsItAndQueriesByIt)
+{
+    Folder folder("amp");
+    makeDb(folder.db(), {recipe("1", "A&B", "2020", "01", "01"), recipe("2", "AB", "2021", "01", "01")});
+    ScriptedDialogs dialogs;
+    Window w;
+    Form1 &f = w.form;
+    start(f);
+    ASSERT_EQ(typeItems(f), QStringList({"A&&B", "AB"})); // "&&" shows one "&"
+    f.chakanmingcheng_Click(2);
+    EXPECT_EQ(numbersInSet(f), QStringList({"1"}));
 }
