@@ -27,4 +27,12 @@ private:
     int number_;
 };
 
+// The error number of any exception: a Failure's own, else 5.
+inline int errorNumberOf(const std::exception &e)
+{
+    if (auto *f = dynamic_cast<const Failure *>(&e))
+        return f->number();
+    return kErrInvalidCall;
+}
+
 } // namespace kx

@@ -821,6 +821,8 @@ void Form1::buildMenus()
 
 QString Form1::boxText(const QWidget *box)
 {
+    if (auto *l = qobject_cast<const QLabel *>(box))
+        return l->text();
     if (auto *e = qobject_cast<const QLineEdit *>(box))
         return e->text();
     if (auto *c = qobject_cast<const QCheckBox *>(box))
@@ -834,7 +836,10 @@ QString Form1::boxText(const QWidget *box)
 
 void Form1::setBoxText(QWidget *box, const QString &text)
 {
-    if (auto *e = qobject_cast<QLineEdit *>(box)) {
+    if (auto *l = qobject_cast<QLabel *>(box)) {
+        if (l->text() != text)
+            l->setText(text);
+    } else if (auto *e = qobject_cast<QLineEdit *>(box)) {
         if (e->text() != text)
             e->setText(text);
     } else if (auto *c = qobject_cast<QCheckBox *>(box)) {

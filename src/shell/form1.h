@@ -72,7 +72,8 @@ public:
     const std::vector<QWidget *> &boundControls() const { return bound_; }
     const std::vector<QLabel *> &viewLabels() const { return viewLabels_; }
 
-    // Text of a bound control as the navigator exchanges it.
+    // Text of a label, text box, combo box or check box ("0" / "1"), as the
+    // navigator exchanges it; setBoxText leaves an equal text untouched.
     static QString boxText(const QWidget *box);
     static void setBoxText(QWidget *box, const QString &text);
 

@@ -34,49 +34,13 @@ namespace kx {
 namespace {
 
 constexpr int kErrFileAccess = 75; // a file that exists but cannot be read
-constexpr int kGenericError = 5;
-
-int errorNumber(const std::exception &e)
-{
-    if (auto *f = dynamic_cast<const Failure *>(&e))
-        return f->number();
-    return kGenericError;
-}
 
 std::string utf8(const QString &s) { return s.toStdString(); }
 QString fromUtf8(const std::string &s) { return QString::fromStdString(s); }
 
 QString rowName(int r) { return QStringLiteral("Text%1").arg(r); }
 
-// Text of a text box, combo box or label as the sheet holds it.
-QString textOf(const QWidget *w)
-{
-    if (auto *l = qobject_cast<const QLabel *>(w))
-        return l->text();
-    return Form1::boxText(w);
-}
 
-void setCaption(QWidget *w, const QString &text)
-{
-    if (auto *l = qobject_cast<QLabel *>(w)) {
-        if (l->text() != text)
-            l->setText(text);
-    } else {
-        Form1::setBoxText(w, text);
-    }
-}
-
-// Colours are set only when they change: a new palette costs a repaint.
-void foreTo(QWidget *w, BgrColour c)
-{
-    if (foreColor(w) != c)
-        setForeColor(w, c);
-}
-void backTo(QWidget *w, BgrColour c)
-{
-    if (backColor(w) != c || !w->autoFillBackground())
-        setBackColor(w, c);
-}
 
 bool ticked(const QWidget *w)
 {
@@ -164,7 +128,7 @@ namespace {
 SheetTexts readSheet(const Form1 &f)
 {
     SheetTexts s;
-    auto box = [&f](const QString &name, int index) { return utf8(textOf(f.control(name, index))); };
+    auto box = [&f](const QString &name, int index) { return utf8(Form1::boxText(f.control(name, index))); };
     for (int r = 1; r <= kSieveRows; ++r) {
         const QString row = rowName(r);
         for (int j = 1; j <= kBinColumns; ++j)
@@ -224,42 +188,42 @@ void Form1::Command1_Click()
     const SheetResults res = calculateSheet(readSheet(*this));
 
     if (res.total)
-        setCaption(need(QStringLiteral("hecheng"), 20), fromUtf8(*res.total));
+        setBoxText(need(QStringLiteral("hecheng"), 20), fromUtf8(*res.total));
     for (int r = 1; r <= kSieveRows; ++r)
         if (const auto &b = res.blend[r - 1])
-            setCaption(need(QStringLiteral("hecheng"), r), fromUtf8(*b));
+            setBoxText(need(QStringLiteral("hecheng"), r), fromUtf8(*b));
     if (res.cost)
-        setCaption(need(QStringLiteral("zongjiage")), fromUtf8(*res.cost));
+        setBoxText(need(QStringLiteral("zongjiage")), fromUtf8(*res.cost));
     for (int r = 1; r <= kSieveRows; ++r)
         if (const auto &c = res.ratio[r - 1])
-            setCaption(need(QStringLiteral("chazhi"), r), fromUtf8(*c));
+            setBoxText(need(QStringLiteral("chazhi"), r), fromUtf8(*c));
     if (res.score)
-        setCaption(need(QStringLiteral("wuchazhi")), fromUtf8(*res.score));
+        setBoxText(need(QStringLiteral("wuchazhi")), fromUtf8(*res.score));
     if (res.factorCopy)
-        setCaption(need(QStringLiteral("Label7")), fromUtf8(*res.factorCopy));
+        setBoxText(need(QStringLiteral("Label7")), fromUtf8(*res.factorCopy));
     if (res.remarksCopy)
-        setCaption(need(QStringLiteral("Label8")), fromUtf8(*res.remarksCopy));
+        setBoxText(need(QStringLiteral("Label8")), fromUtf8(*res.remarksCopy));
 
     for (int r = 1; r <= kSieveRows; ++r) {
         if (const auto &c = res.blendColours[r - 1]) {
             QWidget *blend = need(QStringLiteral("hecheng"), r);
-            foreTo(blend, c->fore);
-            backTo(blend, c->back);
-            backTo(need(QStringLiteral("Shape1"), r), c->back);
+            setForeColorIfChanged(blend, c->fore);
+            setBackColorIfChanged(blend, c->back);
+            setBackColorIfChanged(need(QStringLiteral("Shape1"), r), c->back);
         }
         if (const auto &c = res.targetColours[r - 1]) {
-            foreTo(need(QStringLiteral("Lab_mubiao"), r), c->labelFore);
+            setForeColorIfChanged(need(QStringLiteral("Lab_mubiao"), r), c->labelFore);
             QWidget *target = need(QStringLiteral("mubiao"), r);
-            foreTo(target, c->boxFore);
-            backTo(target, c->boxBack);
+            setForeColorIfChanged(target, c->boxFore);
+            setBackColorIfChanged(target, c->boxBack);
         }
         if (const auto &c = res.limitColours[r - 1]) {
             const QString row = rowName(r);
             for (int e : {11, 12}) {
-                foreTo(need(QStringLiteral("Lab_") + row, e), c->labelFore);
+                setForeColorIfChanged(need(QStringLiteral("Lab_") + row, e), c->labelFore);
                 QWidget *limit = need(row, e);
-                foreTo(limit, c->boxFore);
-                backTo(limit, c->boxBack);
+                setForeColorIfChanged(limit, c->boxFore);
+                setBackColorIfChanged(limit, c->boxBack);
             }
         }
     }
@@ -321,7 +285,7 @@ void Form1::kuangzhuanhuan1_Click(int)
         stopped[i - 1] = ticked(need(QStringLiteral("Check2"), i));
     }
     const auto written =
-        rescaleProportions(proportions, stopped, utf8(textOf(need(QStringLiteral("hecheng"), 20))));
+        rescaleProportions(proportions, stopped, utf8(boxText(need(QStringLiteral("hecheng"), 20))));
     for (int i = 1; i <= kBinColumns; ++i)
         if (const auto &t = written[i - 1])
             setBoxText(need(QStringLiteral("Text20"), i), fromUtf8(*t));
@@ -334,7 +298,7 @@ void Form1::fuzhi_mubiao_Click()
     if (!dialogs().yesNo(QStringLiteral("确实要_复制当前“合成级配”数值_吗?")))
         return;
     for (int r = 1; r <= kSieveRows; ++r)
-        fuzhi_hecheng[r - 1] = textOf(need(QStringLiteral("hecheng"), r));
+        fuzhi_hecheng[r - 1] = boxText(need(QStringLiteral("hecheng"), r));
 }
 
 void Form1::shiyong_fuzhi_mubiao_Click()
@@ -377,7 +341,7 @@ void Form1::quzheng_Click(int index)
         dialogs().message(name + QStringLiteral("设计级配文件不存在！"));
     } else {
         const auto lines = readAnsiLines(path); // the file is closed again once read
-        const bool keep = presetKeepsTargets(utf8(textOf(need(QStringLiteral("Label9")))), utf8(caption));
+        const bool keep = presetKeepsTargets(utf8(boxText(need(QStringLiteral("Label9")))), utf8(caption));
         PresetOutcome out;
         if (lines)
             out = applyPreset(*lines, readColumn(*this, 11), readColumn(*this, 12), keep);
@@ -399,7 +363,7 @@ void Form1::quzheng_Click(int index)
     try {
         Command2_Click();
     } catch (const std::exception &e) {
-        dialogs().message(QStringLiteral("quzheng_Click错误,错误号:") + QString::number(errorNumber(e)));
+        dialogs().message(QStringLiteral("quzheng_Click错误,错误号:") + QString::number(errorNumberOf(e)));
     }
 }
 

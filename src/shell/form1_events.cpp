@@ -32,16 +32,9 @@ namespace kx {
 namespace {
 
 constexpr int kLabelOffset = 2; // 30 twips
-constexpr int kGenericError = 5;
 
 const char *const kOverLimitFactors[] = {"0", "10", "20", "50", "100", "200", "500", "1000"};
 
-int errorNumber(const std::exception &e)
-{
-    if (auto *f = dynamic_cast<const Failure *>(&e))
-        return f->number();
-    return kGenericError;
-}
 
 } // namespace
 
@@ -141,7 +134,7 @@ void Form1::openRecords()
         // The sheet keeps its design texts; the program goes on without records.
         dialogs().message(QStringLiteral("打不开配方数据库“%1”,错误号:%2")
                               .arg(data1_->DatabaseName())
-                              .arg(errorNumber(e)));
+                              .arg(errorNumberOf(e)));
     }
     timer(QStringLiteral("Timer1"))->start();
     timer(QStringLiteral("Timer4"))->start();
@@ -211,7 +204,7 @@ void Form1::nengfoubianji(bool k)
         need(QStringLiteral("Lab_cha"))->setVisible(false);
         need(QStringLiteral("Text1_cha"))->setVisible(false);
     } catch (const std::exception &e) {
-        showMessageForFailure(QStringLiteral("Sub nengfoubianji(k As Boolean)错误,错误号:"), errorNumber(e));
+        showMessageForFailure(QStringLiteral("Sub nengfoubianji(k As Boolean)错误,错误号:"), errorNumberOf(e));
     }
 }
 
@@ -222,7 +215,7 @@ void Form1::tuichu_Click()
             return;
         close();
     } catch (const std::exception &e) {
-        showMessageForFailure(QStringLiteral("tuichu_Click()错误,错误号:"), errorNumber(e));
+        showMessageForFailure(QStringLiteral("tuichu_Click()错误,错误号:"), errorNumberOf(e));
     }
 }
 
@@ -278,7 +271,7 @@ void Form1::Form_MouseUp(int button, int, int, int)
             throw Failure(340, "no menu jisuan");
         m->popup(QCursor::pos());
     } catch (const std::exception &e) {
-        showMessageForFailure(QStringLiteral("Form_MouseUp错误,错误号:"), errorNumber(e));
+        showMessageForFailure(QStringLiteral("Form_MouseUp错误,错误号:"), errorNumberOf(e));
     }
 }
 

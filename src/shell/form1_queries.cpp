@@ -155,7 +155,7 @@ void Form1::paixu_Click(int index)
         if (rs.RecordCount() > 0)
             rs.MoveLast();
     } catch (const std::exception &e) {
-        dialogs().message(QStringLiteral("paixu_Click_出现错误!错误号:") + QString::number(failureNumber(e)));
+        dialogs().message(QStringLiteral("paixu_Click_出现错误!错误号:") + QString::number(errorNumberOf(e)));
     }
 }
 

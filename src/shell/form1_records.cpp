@@ -57,18 +57,7 @@ QCheckBox *checkBox(const Form1 &f, const char *name, int i)
 
 // ---------------------------------------------------------------- helpers
 
-int failureNumber(const std::exception &e)
-{
-    if (auto *fl = dynamic_cast<const Failure *>(&e))
-        return fl->number();
-    return kErrInvalidCall;
-}
 
-void setForeIfChanged(QWidget *w, uint32_t bgr)
-{
-    if (foreColor(w) != bgr)
-        setForeColor(w, bgr);
-}
 
 void setEnabledIfChanged(QWidget *w, bool enabled)
 {
@@ -82,15 +71,6 @@ void setVisibleIfChanged(QWidget *w, bool visible)
         w->setVisible(visible);
 }
 
-void setTextIfChanged(QWidget *w, const QString &text)
-{
-    if (auto *l = qobject_cast<QLabel *>(w)) {
-        if (l->text() != text)
-            l->setText(text);
-    } else {
-        Form1::setBoxText(w, text);
-    }
-}
 
 RecordWork::Busy::Busy(Form1 &f) : f_(f)
 {
@@ -175,41 +155,41 @@ void Form1::Timer1_Timer()
             const bool stopped = checkBox(*this, "Check2", i)->isChecked();
             const uint32_t box = stopped ? kGrey : kMagenta;
             const uint32_t label = stopped ? kGrey : kBlue;
-            setForeIfChanged(need(QStringLiteral("Check2"), i), stopped ? kGrey : kRed);
+            setForeColorIfChanged(need(QStringLiteral("Check2"), i), stopped ? kGrey : kRed);
             if (i <= 6) {
-                setForeIfChanged(need(QStringLiteral("cang"), i), box);
-                setForeIfChanged(need(QStringLiteral("Lab_cang"), i), stopped ? kGrey : kBlack);
+                setForeColorIfChanged(need(QStringLiteral("cang"), i), box);
+                setForeColorIfChanged(need(QStringLiteral("Lab_cang"), i), stopped ? kGrey : kBlack);
             }
-            setForeIfChanged(need(QStringLiteral("Label2"), 2 * i + 26), stopped ? kGrey : kBlack);
+            setForeColorIfChanged(need(QStringLiteral("Label2"), 2 * i + 26), stopped ? kGrey : kBlack);
             for (int r = 1; r <= 15; ++r) {
-                setForeIfChanged(need(QStringLiteral("Text%1").arg(r), i), box);
-                setForeIfChanged(need(QStringLiteral("Lab_Text%1").arg(r), i), label);
+                setForeColorIfChanged(need(QStringLiteral("Text%1").arg(r), i), box);
+                setForeColorIfChanged(need(QStringLiteral("Lab_Text%1").arg(r), i), label);
             }
             for (const char *name : {"chandi", "huayandanhao", "jiage", "Text20"})
-                setForeIfChanged(need(QString::fromLatin1(name), i), box);
+                setForeColorIfChanged(need(QString::fromLatin1(name), i), box);
             for (const char *name : {"Lab_chandi", "Lab_huayandanhao", "Lab_jiage"})
-                setForeIfChanged(need(QString::fromLatin1(name), i), label);
-            setForeIfChanged(need(QStringLiteral("Lab_Text20"), i), stopped ? kGrey : kOlive);
+                setForeColorIfChanged(need(QString::fromLatin1(name), i), label);
+            setForeColorIfChanged(need(QStringLiteral("Lab_Text20"), i), stopped ? kGrey : kOlive);
             const bool automatic = checkBox(*this, "Check1", i)->isChecked();
             setEnabledIfChanged(need(QStringLiteral("Text20"), i), !stopped && !automatic);
             setVisibleIfChanged(need(QStringLiteral("Check1"), i), bianji_moshi && !stopped);
         });
         skip([&] {
             const bool stopped = checkBox(*this, "Check3", i)->isChecked();
-            setForeIfChanged(need(QStringLiteral("Check3"), i), stopped ? kGrey : kRed);
-            setForeIfChanged(need(QStringLiteral("Label2"), i + 11), stopped ? kGrey : kBlack);
+            setForeColorIfChanged(need(QStringLiteral("Check3"), i), stopped ? kGrey : kRed);
+            setForeColorIfChanged(need(QStringLiteral("Label2"), i + 11), stopped ? kGrey : kBlack);
             if (i <= 6) {
-                setForeIfChanged(need(QStringLiteral("shaikongfanwei"), i), stopped ? kGrey : kMagenta);
-                setForeIfChanged(need(QStringLiteral("Lab_shaikongfanwei"), i), stopped ? kGrey : kBlack);
+                setForeColorIfChanged(need(QStringLiteral("shaikongfanwei"), i), stopped ? kGrey : kMagenta);
+                setForeColorIfChanged(need(QStringLiteral("Lab_shaikongfanwei"), i), stopped ? kGrey : kBlack);
             }
-            setForeIfChanged(need(QStringLiteral("Lab_shaipeihebi"), i), stopped ? kGrey : kShareRed);
+            setForeColorIfChanged(need(QStringLiteral("Lab_shaipeihebi"), i), stopped ? kGrey : kShareRed);
         });
     }
     // 5. Undo status.
     skip([&] {
         if (bianji_moshi) {
             skip([&] { chexiao_huifu_shuju(QStringLiteral("记录")); });
-            setTextIfChanged(need(QStringLiteral("Label6")), QStringLiteral("操作: %1/%2").arg(caozuo_weizhi - 1).arg(caozuo_zuida - 1));
+            setBoxText(need(QStringLiteral("Label6")), QStringLiteral("操作: %1/%2").arg(caozuo_weizhi - 1).arg(caozuo_zuida - 1));
         } else {
             caozuo_weizhi = 0;
             caozuo_zuida = 0;
@@ -260,7 +240,7 @@ void Form1::Timer4_Timer()
     for (const char *name : {"nian", "yue", "ri"}) {
         skip([&] {
             const QString n = QString::fromLatin1(name);
-            setTextIfChanged(need(QStringLiteral("Lab_") + n), boxText(need(n)));
+            setBoxText(need(QStringLiteral("Lab_") + n), boxText(need(n)));
         });
     }
     // An empty copy equals an unticked box, an empty text and a hidden frame.
@@ -379,7 +359,7 @@ void Form1::setTypeCaption()
             break;
         }
     }
-    setTextIfChanged(label, caption);
+    setBoxText(label, caption);
 }
 
 // ---------------------------------------------------------------- normalisation
@@ -566,7 +546,7 @@ void Form1::baocun_Click()
         id = rowIdentity(boundTexts());
         data1_->UpdateRecord();
     } catch (const std::exception &e) {
-        dialogs().message(QStringLiteral("保存_出现错误!错误号:") + QString::number(failureNumber(e)));
+        dialogs().message(QStringLiteral("保存_出现错误!错误号:") + QString::number(errorNumberOf(e)));
         return;
     }
     // 7.-12. The whole table in date order, standing on the saved row.

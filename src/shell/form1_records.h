@@ -49,12 +49,7 @@ public:
 };
 
 // Property writes that leave an unchanged widget untouched.
-void setForeIfChanged(QWidget *w, uint32_t bgr);
 void setEnabledIfChanged(QWidget *w, bool enabled);
 void setVisibleIfChanged(QWidget *w, bool visible);
-void setTextIfChanged(QWidget *label, const QString &text);
-
-// The error number of a failure (5 for anything that is not a kx::Failure).
-int failureNumber(const std::exception &e);
 
 } // namespace kx

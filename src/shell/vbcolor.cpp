@@ -62,4 +62,16 @@ uint32_t foreColor(const QWidget *w)
     return toVbColor(w->palette().color(QPalette::Active, isTextBox(w) ? QPalette::Text : QPalette::WindowText));
 }
 
+void setBackColorIfChanged(QWidget *w, uint32_t bgr)
+{
+    if (backColor(w) != bgr || !w->autoFillBackground())
+        setBackColor(w, bgr);
+}
+
+void setForeColorIfChanged(QWidget *w, uint32_t bgr)
+{
+    if (foreColor(w) != bgr)
+        setForeColor(w, bgr);
+}
+
 } // namespace kx

@@ -24,4 +24,9 @@ uint32_t backColor(const QWidget *w);
 void setForeColor(QWidget *w, uint32_t bgr);
 uint32_t foreColor(const QWidget *w);
 
+// The same, leaving a widget that already has the colour untouched (a new
+// palette costs a repaint).
+void setBackColorIfChanged(QWidget *w, uint32_t bgr);
+void setForeColorIfChanged(QWidget *w, uint32_t bgr);
+
 } // namespace kx

@@ -30,23 +30,6 @@ using namespace kx::test;
 
 namespace {
 
-// A fresh program folder for each window.
-struct Folder {
-    std::filesystem::path dir;
-    explicit Folder(const std::string &tag) : dir(freshDir(tag)) { setProgramFolder(dir.string()); }
-    // A database of one recipe, so that showing the window opens it quietly.
-    void oneRecipe() const { makeDb(db(), {{{"配方编号", "1"}}}); }
-    std::string db() const
-    {
-        std::filesystem::create_directories(dir / "数据库");
-        return (dir / "数据库" / "沥青配方表").string();
-    }
-    void writePreset(const std::string &file, const std::string &bytes) const
-    {
-        std::filesystem::create_directories(dir / "型号");
-        std::ofstream(dir / "型号" / file, std::ios::binary) << bytes;
-    }
-};
 
 QString text(const Form1 &f, const QString &name, int index = -1)
 {
@@ -178,7 +161,7 @@ QString openPopup(const Form1 &f)
 
 TEST(Calculation, BlendCostAndRatioExample)
 {
-    Folder folder("calc_example");
+    ProgramFolder folder("calc_example");
     Form1 f;
     clearSheet(f);
     const char *q[] = {"35", "45", "20", "停用", "", "", ""};
@@ -237,7 +220,7 @@ TEST(Calculation, BlendCostAndRatioExample)
 
 TEST(Calculation, RangeColoursReachEveryControlOfTheRow)
 {
-    Folder folder("calc_colours");
+    ProgramFolder folder("calc_colours");
     Form1 f;
     // Row 1: one bin at 100 % with the given passing, limits and target.
     const struct {
@@ -291,7 +274,7 @@ TEST(Calculation, RangeColoursReachEveryControlOfTheRow)
 
 TEST(Calculation, DeviationScoreExampleAndFactors)
 {
-    Folder folder("calc_score");
+    ProgramFolder folder("calc_score");
     Form1 f;
     scoreExample(f);
     const struct {
@@ -329,7 +312,7 @@ TEST(Calculation, DeviationScoreExampleAndFactors)
 
 TEST(Calculation, UncomputableScoreEmptiesItsLabelAndTheRestFinishes)
 {
-    Folder folder("calc_noscore");
+    ProgramFolder folder("calc_noscore");
     Form1 f;
     scoreExample(f);
     calculate(f);
@@ -373,7 +356,7 @@ TEST(Calculation, UncomputableScoreEmptiesItsLabelAndTheRestFinishes)
 
 TEST(Calculation, OverflowStopsAtItsStepAndGoesToTheCaller)
 {
-    Folder folder("calc_overflow");
+    ProgramFolder folder("calc_overflow");
     Form1 f;
     scoreExample(f);
     calculate(f);
@@ -398,7 +381,7 @@ TEST(Calculation, OverflowStopsAtItsStepAndGoesToTheCaller)
 // their column names (bin columns are stored reversed).
 TEST(Calculation, EveryStarterRecipe)
 {
-    Folder folder("calc_starter");
+    ProgramFolder folder("calc_starter");
     {
         std::ifstream in(std::string(KX_SOURCE_DIR) + "/data/starter_recipes.sql", std::ios::binary);
         ASSERT_TRUE(in);
@@ -463,7 +446,7 @@ TEST(Calculation, EveryStarterRecipe)
 
 TEST(Conversions, FinesRemovalThroughItsMenus)
 {
-    Folder folder("conv_fines");
+    ProgramFolder folder("conv_fines");
     Form1 f;
     const QStringList example = {"100", "100", "100", "100", "100", "90", "80", "65",
                                  "45",  "30",  "20",  "14",  "10",  "7",  "5"};
@@ -552,7 +535,7 @@ TEST(Conversions, FinesRemovalThroughItsMenus)
 
 TEST(Conversions, AValueThatCannotBeComputedLeavesItsCell)
 {
-    Folder folder("conv_overflow");
+    ProgramFolder folder("conv_overflow");
     Form1 f;
     clearSheet(f);
     QStringList bin = {"100", "100", "100", "100", "100", "90", "80", "-1e307", "45",
@@ -581,7 +564,7 @@ TEST(Conversions, AValueThatCannotBeComputedLeavesItsCell)
 
 TEST(Conversions, TopWasteRemovalThroughItsMenu)
 {
-    Folder folder("conv_top");
+    ProgramFolder folder("conv_top");
     Form1 f;
     const QStringList example = {"100", "100", "100", "95", "80", "60", "50", "40",
                                  "30",  "20",  "15",  "10", "7",  "5",  "3"};
@@ -618,7 +601,7 @@ TEST(Conversions, TopWasteRemovalThroughItsMenu)
 
 TEST(Rescale, ProportionsToOneHundred)
 {
-    Folder folder("rescale");
+    ProgramFolder folder("rescale");
     Form1 f;
     const struct {
         QStringList before;
@@ -671,7 +654,7 @@ TEST(Rescale, ProportionsToOneHundred)
 
 TEST(Targets, CopyUseAndMean)
 {
-    Folder folder("targets");
+    ProgramFolder folder("targets");
     Form1 f;
     f.nengfoubianji(true); // the use commands are enabled in edit mode only
     {
@@ -744,7 +727,7 @@ TEST(Targets, CopyUseAndMean)
 
 TEST(Presets, ApplyingAPresetFile)
 {
-    Folder folder("presets");
+    ProgramFolder folder("presets");
     Form1 f;
     f.nengfoubianji(true);
     addPreset(f, 1, "使用AC-13设计级配");
@@ -835,7 +818,7 @@ TEST(Presets, ApplyingAPresetFile)
 
 TEST(Presets, AFileThatCannotBeReadIsReportedAndKeepsWhatWasWritten)
 {
-    Folder folder("presets_bad");
+    ProgramFolder folder("presets_bad");
     Form1 f;
     f.nengfoubianji(true);
     clearSheet(f);
@@ -846,8 +829,8 @@ TEST(Presets, AFileThatCannotBeReadIsReportedAndKeepsWhatWasWritten)
     }
     addPreset(f, 1, "使用AC-13设计级配");
     addPreset(f, 2, "使用AC-20设计级配");
-    folder.writePreset("AC-13.txt", "100-100\r\n\xff\xff\r\n");       // not text of the code page
-    folder.writePreset("AC-20.txt", "100-100\r\n90-100\r\n1e999-5\r\n4-8\r\n"); // a number beyond the range
+    folder.preset("AC-13.txt", "100-100\r\n\xff\xff\r\n");       // not text of the code page
+    folder.preset("AC-20.txt", "100-100\r\n90-100\r\n1e999-5\r\n4-8\r\n"); // a number beyond the range
     f.ctl<QLabel>("Label9")->setText("未知级配");
     {
         ScriptedDialogs d;
@@ -873,7 +856,7 @@ TEST(Presets, AFileThatCannotBeReadIsReportedAndKeepsWhatWasWritten)
 
 TEST(Switches, BinStopBoxWritesTheProportionInEditModeOnly)
 {
-    Folder folder("switch_bin");
+    ProgramFolder folder("switch_bin");
     Form1 f;
     QTimer *timer1 = f.timer("Timer1");
     auto *stop3 = f.ctl<QCheckBox>("Check2", 3);
@@ -907,7 +890,7 @@ TEST(Switches, BinStopBoxWritesTheProportionInEditModeOnly)
 
 TEST(Switches, SelectionEnablesTheProportionsAndTheLabelsSelectAll)
 {
-    Folder folder("switch_sel");
+    ProgramFolder folder("switch_sel");
     folder.oneRecipe();
     Form1 f;
     f.nengfoubianji(true);
@@ -938,7 +921,7 @@ TEST(Switches, SelectionEnablesTheProportionsAndTheLabelsSelectAll)
 
 TEST(PopupMenus, RightButtonOpensTheMenuOfThePlace)
 {
-    Folder folder("popups");
+    ProgramFolder folder("popups");
     folder.oneRecipe();
     Form1 f;
     showWindow(f);
@@ -990,7 +973,7 @@ TEST(PopupMenus, RightButtonOpensTheMenuOfThePlace)
 
 TEST(PopupMenus, BinCopyAndPaste)
 {
-    Folder folder("bin_clipboard");
+    ProgramFolder folder("bin_clipboard");
     folder.oneRecipe();
     Form1 f;
     showWindow(f);

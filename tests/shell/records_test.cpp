@@ -41,21 +41,6 @@ void set(Form1 &f, const QString &name, int index, const QString &value) { Form1
 
 QCheckBox *check(Form1 &f, const char *name, int i) { return f.ctl<QCheckBox>(QString::fromLatin1(name), i); }
 
-// A program folder with a recipe database (and, if asked, preset files).
-struct Folder {
-    std::filesystem::path dir;
-    explicit Folder(const std::string &tag) : dir(freshDir(tag)) { setProgramFolder(dir.string()); }
-    std::string db() const
-    {
-        std::filesystem::create_directories(dir / "数据库");
-        return (dir / "数据库" / "沥青配方表").string();
-    }
-    void preset(const std::string &file, const std::string &contents) const
-    {
-        std::filesystem::create_directories(dir / "型号");
-        std::ofstream(dir / "型号" / file, std::ios::binary) << contents;
-    }
-};
 
 // Rows of the database file, read by a connection of its own.
 std::vector<std::vector<std::string>> query(const std::string &path, const std::string &sql)
@@ -172,7 +157,7 @@ QStringList numbersInSet(Form1 &f)
 
 TEST(StatusTimer, CounterIsCentredAndWrittenOnlyWhenItChanges)
 {
-    Folder folder("counter");
+    ProgramFolder folder("counter");
     std::vector<RowSpec> rows;
     for (int i = 1; i <= 12; ++i)
         rows.push_back(recipe(std::to_string(i), "AC-13", "2026", "01", i < 10 ? "0" + std::to_string(i) : std::to_string(i)));
@@ -215,7 +200,7 @@ TEST(StatusTimer, CounterIsCentredAndWrittenOnlyWhenItChanges)
 
 TEST(StatusTimer, GreysStoppedBinsAndScreensAndKeepsTheUndoNumbers)
 {
-    Folder folder("grey");
+    ProgramFolder folder("grey");
     makeDb(folder.db(), {recipe("1", "AC-13", "2026", "01", "01")});
     ScriptedDialogs dialogs;
     Window w;
@@ -261,7 +246,7 @@ TEST(StatusTimer, GreysStoppedBinsAndScreensAndKeepsTheUndoNumbers)
 
 TEST(ChangeWatcher, RefreshesOnChangesButNotOnTheDateAlone)
 {
-    Folder folder("watch");
+    ProgramFolder folder("watch");
     makeDb(folder.db(), {{{"配方编号", "1"}, {"年", "2026"}, {"月", "01"}, {"日", "02"}, {"4号20", "12"}}});
     ScriptedDialogs dialogs;
     Window w;
@@ -304,7 +289,7 @@ TEST(ChangeWatcher, RefreshesOnChangesButNotOnTheDateAlone)
 
 TEST(Normalisation, RunsInViewModeAndInEditModeOnlyWithThePermission)
 {
-    Folder folder("norm");
+    ProgramFolder folder("norm");
     makeDb(folder.db(), {recipe("1", " AC-13 ", "2026", " 5", "7")});
     ScriptedDialogs dialogs;
     Window w;
@@ -333,7 +318,7 @@ TEST(Normalisation, RunsInViewModeAndInEditModeOnlyWithThePermission)
 
 TEST(SaveAndCancel, SavedNewRowHoldsTheNormalisedValuesAndIsShownAgain)
 {
-    Folder folder("save");
+    ProgramFolder folder("save");
     makeDb(folder.db(), {recipe("2-07", "AC-13", "2020", "01", "01"), recipe("15", "AC-13", "2021", "01", "01")});
     Window w;
     Form1 &f = w.form;
@@ -380,7 +365,7 @@ TEST(SaveAndCancel, SavedNewRowHoldsTheNormalisedValuesAndIsShownAgain)
 
 TEST(SaveAndCancel, SaveAnsweredNoKeepsEditModeWithTheNormalisedTexts)
 {
-    Folder folder("saveno");
+    ProgramFolder folder("saveno");
     makeDb(folder.db(), {recipe("1", "AC-13", "2020", "01", "01")});
     ScriptedDialogs dialogs;
     Window w;
@@ -397,7 +382,7 @@ TEST(SaveAndCancel, SaveAnsweredNoKeepsEditModeWithTheNormalisedTexts)
 
 TEST(SaveAndCancel, FailedSaveKeepsEditModeAndEveryValue)
 {
-    Folder folder("savefail");
+    ProgramFolder folder("savefail");
     makeDb(folder.db(), {recipe("1", "AC-13", "2020", "01", "01")});
     ScriptedDialogs dialogs;
     Window w;
@@ -427,7 +412,7 @@ TEST(SaveAndCancel, FailedSaveKeepsEditModeAndEveryValue)
 
 TEST(SaveAndCancel, CancelledAddLeavesNoRowAndShowsTheRowBefore)
 {
-    Folder folder("cancel");
+    ProgramFolder folder("cancel");
     makeDb(folder.db(), {recipe("1", "AC-13", "2020", "01", "01"), recipe("2", "AC-16", "2021", "01", "01"),
                          recipe("3", "AC-20", "2022", "01", "01")});
     ScriptedDialogs dialogs;
@@ -457,7 +442,7 @@ TEST(SaveAndCancel, CancelledAddLeavesNoRowAndShowsTheRowBefore)
 
 TEST(Delete, RefusesTheLastRowAndKeepsThePosition)
 {
-    Folder folder("delete");
+    ProgramFolder folder("delete");
     makeDb(folder.db(), {recipe("1", "A", "2020", "01", "01"), recipe("2", "B", "2021", "01", "01"),
                          recipe("3", "C", "2022", "01", "01")});
     ScriptedDialogs dialogs;
@@ -496,7 +481,7 @@ TEST(Delete, RefusesTheLastRowAndKeepsThePosition)
 
 TEST(Delete, DeleteAllGoesRowByRowKeepsTheLastAndStopsOnEsc)
 {
-    Folder folder("deleteall");
+    ProgramFolder folder("deleteall");
     std::vector<RowSpec> rows;
     for (int i = 1; i <= 6; ++i)
         rows.push_back(recipe(std::to_string(i), "AC-13", "2020", "01", "0" + std::to_string(i)));
@@ -548,7 +533,7 @@ TEST(Delete, DeleteAllGoesRowByRowKeepsTheLastAndStopsOnEsc)
 
 TEST(StartupWork, NewestRowNumberingTypeMenuAndPresets)
 {
-    Folder folder("startwork");
+    ProgramFolder folder("startwork");
     makeDb(folder.db(), {recipe("2-07", "AC-13", "2020", "01", "01"), recipe("15", " AC-13", "2026", "05", "01"),
                          recipe("A99", "AC -13", "2019", "01", "01"), recipe("3", "ac-13", "2025", "01", "01"),
                          recipe("4", "AC-5", "2024", "01", "01")});
@@ -598,7 +583,7 @@ TEST(StartupWork, NewestRowNumberingTypeMenuAndPresets)
 
 TEST(StartupWork, NoPresetFolderKeepsTheOneDefaultItem)
 {
-    Folder folder("nopresets");
+    ProgramFolder folder("nopresets");
     makeDb(folder.db(), {});
     ScriptedDialogs dialogs;
     Window w;
@@ -625,7 +610,7 @@ TEST(StartupWork, NoPresetFolderKeepsTheOneDefaultItem)
 
 TEST(Queries, SortOrdersAreTextOrders)
 {
-    Folder folder("sort");
+    ProgramFolder folder("sort");
     makeDb(folder.db(), {recipe("9", "B", "2026", "03", "01"), recipe("10", "A", "2026", "03", "01"),
                          recipe("7", "C", "2026", " 3", "01"), recipe("8", "D", "2025", "12", "01")});
     ScriptedDialogs dialogs;
@@ -646,7 +631,7 @@ TEST(Queries, SortOrdersAreTextOrders)
 
 TEST(Queries, NumberListedAndCustomTypeQueries)
 {
-    Folder folder("query");
+    ProgramFolder folder("query");
     makeDb(folder.db(), {recipe("13", "AC-1", "2020", "01", "01"), recipe("113", "AC-13", "2021", "01", "01"),
                          recipe("2013-5", " AC-16 ", "2022", "01", "01"), recipe("31", "SMA-13", "2023", "01", "01")});
     ScriptedDialogs dialogs;
@@ -693,7 +678,7 @@ TEST(Queries, NumberListedAndCustomTypeQueries)
 
 TEST(Queries, OverlongOrUnwritableQueryTextIsRefusedAndFiltersNothing)
 {
-    Folder folder("queryfail");
+    ProgramFolder folder("queryfail");
     makeDb(folder.db(), {recipe("1", "AC-13", "2020", "01", "01"), recipe("2", "AC-16", "2021", "01", "01")});
     ScriptedDialogs dialogs;
     Window w;
@@ -720,7 +705,7 @@ TEST(Queries, OverlongOrUnwritableQueryTextIsRefusedAndFiltersNothing)
 
 TEST(SaveAndCancel, CopyFromTheFileMenuCarriesEveryValueButNumberAndDate)
 {
-    Folder folder("copy");
+    ProgramFolder folder("copy");
     makeDb(folder.db(), {{{"配方编号", "41"}, {"沥青型号", "AC-20"}, {"年", "2020"}, {"月", "01"}, {"日", "01"},
                           {"4号20", "停用"}, {"仓位停用3", "1"}, {"超限系数", "50"}, {"目标7", "62.5"},
                           {"筛孔停用5", "1"}, {"说明", " 备注 "}}});
@@ -745,7 +730,7 @@ TEST(SaveAndCancel, CopyFromTheFileMenuCarriesEveryValueButNumberAndDate)
 
 TEST(ChangeWatcher, ARefreshAskedForDuringARefreshRunsAfterItNotInsideIt)
 {
-    Folder folder("nested");
+    ProgramFolder folder("nested");
     makeDb(folder.db(), {recipe("1", "AC-13", "2026", "01", "01")});
     ScriptedDialogs dialogs;
     Window w;
@@ -769,7 +754,7 @@ TEST(ChangeWatcher, ARefreshAskedForDuringARefreshRunsAfterItNotInsideIt)
 
 TEST(Queries, WithoutADatabaseCommandsFailQuietlyOrSaySo)
 {
-    Folder folder("querynodb");
+    ProgramFolder folder("querynodb");
     ScriptedDialogs dialogs;
     const QString path = QString::fromStdString((folder.dir / "数据库" / "沥青配方表").string());
     dialogs.expectMessage(QStringLiteral("打不开配方数据库“%1”,错误号:53").arg(path));
@@ -792,7 +777,7 @@ TEST(Queries, WithoutADatabaseCommandsFailQuietlyOrSaySo)
 
 TEST(SaveAndCancel, NoRecordCommandStartsInsideABusyPause)
 {
-    Folder folder("nested");
+    ProgramFolder folder("nested");
     makeDb(folder.db(), {recipe("1", "AC-13", "2020", "01", "01"), recipe("2", "AC-13", "2021", "01", "01")});
     ScriptedDialogs dialogs;
     Window w;
@@ -817,7 +802,7 @@ TEST(SaveAndCancel, NoRecordCommandStartsInsideABusyPause)
 
 TEST(Queries, TypeWithAnAmpersandShowsItAndQueriesByIt)
 {
-    Folder folder("amp");
+    ProgramFolder folder("amp");
     makeDb(folder.db(), {recipe("1", "A&B", "2020", "01", "01"), recipe("2", "AB", "2021", "01", "01")});
     ScriptedDialogs dialogs;
     Window w;

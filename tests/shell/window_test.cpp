@@ -50,18 +50,6 @@ bool shown(const Form1 &f, const QString &name, int index = -1)
     return w && !w->isHidden();
 }
 
-// A fresh program folder; the window reads its files from there.
-struct Folder {
-    std::filesystem::path dir;
-    explicit Folder(const std::string &tag) : dir(freshDir(tag)) { setProgramFolder(dir.string()); }
-    // A database of one recipe, so that showing the window opens it quietly.
-    void oneRecipe() const { makeDb(db(), {{{"配方编号", "1"}}}); }
-    std::string db() const
-    {
-        std::filesystem::create_directories(dir / "数据库");
-        return (dir / "数据库" / "沥青配方表").string();
-    }
-};
 
 // Elements of each sieve row array.
 const int kRowElements[] = {1, 2, 3, 4, 5, 6, 7, 11, 12};
@@ -86,7 +74,7 @@ void showAndOpen(Form1 &f)
 
 TEST(Window, SieveGridHasFifteenRowsOfNineBoxes)
 {
-    Folder folder("grid");
+    ProgramFolder folder("grid");
     Form1 f;
     int boxes = 0;
     for (int r = 1; r <= 15; ++r) {
@@ -122,7 +110,7 @@ TEST(Window, SieveGridHasFifteenRowsOfNineBoxes)
 
 TEST(Window, EveryBoundColumnHasItsControlAndTextBoxesTheirViewLabels)
 {
-    Folder folder("bound");
+    ProgramFolder folder("bound");
     Form1 f;
     ASSERT_EQ(f.boundControls().size(), size_t(kBoundColumnCount));
     int labels = 0;
@@ -157,7 +145,7 @@ TEST(Window, EveryBoundColumnHasItsControlAndTextBoxesTheirViewLabels)
 
 TEST(Window, DesignTextsColoursAndStartState)
 {
-    Folder folder("design");
+    ProgramFolder folder("design");
     Form1 f;
     const struct {
         const char *name;
@@ -237,7 +225,7 @@ TEST(Window, DesignTextsColoursAndStartState)
 
 TEST(Window, MenusKeepTheirArrayIndices)
 {
-    Folder folder("menus");
+    ProgramFolder folder("menus");
     Form1 f;
     QStringList bar;
     for (QAction *a : f.menuBar()->actions())
@@ -309,7 +297,7 @@ TEST(Window, MenusKeepTheirArrayIndices)
 
 TEST(Startup, ShowsTheNewestRecipeInViewMode)
 {
-    Folder folder("startup");
+    ProgramFolder folder("startup");
     makeDb(folder.db(), {
                             {{"配方编号", "1"}, {"年", "2025"}, {"月", "01"}, {"日", "10"}, {"6号1", "11"}},
                             {{"配方编号", "2"}, {"年", "2025"}, {"月", "06"}, {"日", "01"}, {"6号1", "22"}},
@@ -363,7 +351,7 @@ TEST(Startup, ShowsTheNewestRecipeInViewMode)
 
 TEST(Startup, MissingDatabaseKeepsTheDesignTextsAndTellsTheUser)
 {
-    Folder folder("nodb");
+    ProgramFolder folder("nodb");
     const QString path = QString::fromStdString(joinPath(joinPath(folder.dir.string(), "数据库"), "沥青配方表"));
     ScriptedDialogs dialogs;
     dialogs.expectMessage(QStringLiteral("打不开配方数据库“%1”,错误号:53").arg(path));
@@ -384,7 +372,7 @@ TEST(Startup, MissingDatabaseKeepsTheDesignTextsAndTellsTheUser)
 
 TEST(Startup, BoundTextsRoundTrip)
 {
-    Folder folder("roundtrip");
+    ProgramFolder folder("roundtrip");
     Form1 f;
     std::vector<std::string> texts;
     for (size_t i = 0; i < boundColumns().size(); ++i) {
@@ -419,7 +407,7 @@ TEST(Startup, SieveCalculatorFileIsReadBack)
         return lines;
     };
     for (int n : {34, 36, 10, 0}) {
-        Folder folder("shaifen");
+        ProgramFolder folder("shaifen");
         if (n > 0) {
             ASSERT_TRUE(writeAnsiLines(joinPath(folder.dir.string(), "shaifen.qsd"), linesFor(n)));
         }
@@ -432,7 +420,7 @@ TEST(Startup, SieveCalculatorFileIsReadBack)
         }
     }
     // Ten lines: Text16, Text17, then Text18(0..3) and Text19(0..3).
-    Folder folder("shaifen10");
+    ProgramFolder folder("shaifen10");
     ASSERT_TRUE(writeAnsiLines(joinPath(folder.dir.string(), "shaifen.qsd"), linesFor(10)));
     Form1 f;
     EXPECT_EQ(text(f, "Text19", 3), "L10");
@@ -441,7 +429,7 @@ TEST(Startup, SieveCalculatorFileIsReadBack)
 
 TEST(Startup, RegistrationStartsOurToolByAbsolutePath)
 {
-    Folder folder("regsvr");
+    ProgramFolder folder("regsvr");
     const auto out = folder.dir / "args.txt";
     const auto tool = folder.dir / "regsvr32";
     {
@@ -462,7 +450,7 @@ TEST(Startup, RegistrationStartsOurToolByAbsolutePath)
 
 TEST(Modes, SwitchTable)
 {
-    Folder folder("modes");
+    ProgramFolder folder("modes");
     folder.oneRecipe();
     Window w;
     Form1 &f = w.form;
@@ -546,7 +534,7 @@ TEST(Modes, SwitchTable)
 
 TEST(Shutdown, ExitAsksFirst)
 {
-    Folder folder("exit");
+    ProgramFolder folder("exit");
     folder.oneRecipe();
     Window w;
     Form1 &f = w.form;
@@ -576,7 +564,7 @@ TEST(Shutdown, ExitAsksFirst)
 
 TEST(Events, EscFromAnyControlRequestsTheStop)
 {
-    Folder folder("esc");
+    ProgramFolder folder("esc");
     folder.oneRecipe();
     Form1 f;
     f.show();
@@ -597,7 +585,7 @@ TEST(Events, EscFromAnyControlRequestsTheStop)
 
 TEST(Events, MouseOnTheBareWindowOnly)
 {
-    Folder folder("mouse");
+    ProgramFolder folder("mouse");
     folder.oneRecipe();
     Form1 f;
     f.show();
@@ -634,7 +622,7 @@ TEST(Events, MouseOnTheBareWindowOnly)
 
 TEST(Rendering, WindowPaintsTheSheet)
 {
-    Folder folder("render");
+    ProgramFolder folder("render");
     makeDb(folder.db(), {{{"配方编号", "7"}, {"年", "2026"}, {"6号1", "12.5"}, {"下限5", "90"}}});
     ScriptedDialogs dialogs;
     Form1 f;
