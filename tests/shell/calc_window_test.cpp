@@ -4,6 +4,7 @@
 #include "calc/gradation.h"
 #include "calc/failure.h"
 #include "fixture_db.h"
+#include "window_helpers.h"
 #include "platform/files.h"
 #include "shell/form1.h"
 #include "shell/vbcolor.h"
@@ -30,21 +31,6 @@ using namespace kx::test;
 
 namespace {
 
-
-QString text(const Form1 &f, const QString &name, int index = -1)
-{
-    QWidget *w = f.control(name, index);
-    if (auto *l = qobject_cast<QLabel *>(w))
-        return l->text();
-    return w ? Form1::boxText(w) : QStringLiteral("<missing>");
-}
-
-void set(Form1 &f, const QString &name, int index, const QString &value)
-{
-    QWidget *w = f.control(name, index);
-    ASSERT_NE(w, nullptr) << name.toStdString() << "(" << index << ")";
-    Form1::setBoxText(w, value);
-}
 
 QString row(int r) { return QStringLiteral("Text%1").arg(r); }
 

@@ -3,6 +3,7 @@
 // record commands, delete all, save and cancel, start-up work, sort orders
 // and queries.
 #include "fixture_db.h"
+#include "window_helpers.h"
 #include "platform/files.h"
 #include "shell/form1.h"
 #include "shell/store/columns.h"
@@ -28,16 +29,6 @@ using namespace kx;
 using namespace kx::test;
 
 namespace {
-
-QString text(const Form1 &f, const QString &name, int index = -1)
-{
-    QWidget *w = f.control(name, index);
-    if (auto *l = qobject_cast<QLabel *>(w))
-        return l->text();
-    return w ? Form1::boxText(w) : QStringLiteral("<missing>");
-}
-
-void set(Form1 &f, const QString &name, int index, const QString &value) { Form1::setBoxText(f.control(name, index), value); }
 
 QCheckBox *check(Form1 &f, const char *name, int i) { return f.ctl<QCheckBox>(QString::fromLatin1(name), i); }
 

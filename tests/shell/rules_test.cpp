@@ -422,7 +422,7 @@ TEST(Presets, ShippedFilesHoldTheNineTypes)
         EXPECT_EQ((*lines)[0], "100-100");
         EXPECT_EQ(e.signature, presetSignature(*lines));
     }
-    // Spot checks against the specification table.
+    // Spot checks against the published ranges.
     auto lines = readAnsiLines(joinPath(folder, "AC-13.txt"));
     ASSERT_TRUE(lines);
     EXPECT_EQ((*lines)[5], "100-100"); // 16 mm

@@ -1,4 +1,5 @@
 #include "fixture_db.h"
+#include "window_helpers.h"
 #include "platform/files.h"
 #include "shell/form1.h"
 #include "shell/store/columns.h"
@@ -34,14 +35,6 @@ using namespace kx::test;
 namespace {
 
 int px(int twips) { return twipsToPixels(twips); }
-
-QString text(const Form1 &f, const QString &name, int index = -1)
-{
-    QWidget *w = f.control(name, index);
-    if (auto *l = qobject_cast<QLabel *>(w))
-        return l->text();
-    return w ? Form1::boxText(w) : QStringLiteral("<missing>");
-}
 
 bool shown(const Form1 &f, const QString &name, int index = -1)
 {
