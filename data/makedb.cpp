@@ -1,6 +1,6 @@
 // Builds the starter recipe database of the program folder: an empty table
 // 配方 with every column the program names, then the recipes of a script.
-#include "shell/store/recipe_store.h"
+#include "store/recipe_store.h"
 
 #include <cstdio>
 #include <filesystem>

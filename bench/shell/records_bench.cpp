@@ -6,8 +6,8 @@
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "shell/form1.h"
-#include "shell/store/columns.h"
-#include "shell/store/recipe_store.h"
+#include "store/columns.h"
+#include "store/recipe_store.h"
 
 #include <QApplication>
 #include <QLabel>

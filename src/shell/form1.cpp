@@ -3,7 +3,7 @@
 #include "shell/form1.h"
 
 #include "calc/failure.h"
-#include "shell/store/columns.h"
+#include "store/columns.h"
 #include "shell/vbcolor.h"
 
 #include <QAction>

@@ -7,8 +7,8 @@
 #include "calc/numtext.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
-#include "shell/store/presets.h"
-#include "shell/store/queries.h"
+#include "store/presets.h"
+#include "store/queries.h"
 
 #include <QAction>
 #include <QLabel>

@@ -9,8 +9,8 @@
 #include "platform/busy.h"
 #include "platform/dialogs.h"
 #include "shell/form_text.h"
-#include "shell/store/normalise.h"
-#include "shell/store/queries.h"
+#include "store/normalise.h"
+#include "store/queries.h"
 #include "shell/vbcolor.h"
 
 #include <QAction>

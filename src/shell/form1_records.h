@@ -2,7 +2,7 @@
 // What the record handlers of the main window share: the busy scope of the
 // long database operations, the quiet scope of the walks and the pauses.
 #include "shell/form1.h"
-#include "shell/store/queries.h"
+#include "store/queries.h"
 
 #include <cstdint>
 

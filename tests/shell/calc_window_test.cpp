@@ -3,7 +3,7 @@
 // labels, cells and colours are read back.
 #include "calc/gradation.h"
 #include "calc/failure.h"
-#include "fixture_db.h"
+#include "support/fixture_db.h"
 #include "window_helpers.h"
 #include "platform/files.h"
 #include "shell/form1.h"

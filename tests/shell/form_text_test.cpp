@@ -1,4 +1,4 @@
-#include "fixture_db.h"
+#include "support/fixture_db.h"
 #include "shell/form_text.h"
 #include "support/scripted_dialogs.h"
 

@@ -1,6 +1,6 @@
-#include "fixture_db.h"
+#include "support/fixture_db.h"
 #include "shell/data_control.h"
-#include "shell/store/recipe_store.h"
+#include "store/recipe_store.h"
 
 #include <QApplication>
 #include <QToolButton>

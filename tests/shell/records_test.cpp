@@ -2,11 +2,11 @@
 // database file, which is checked afterwards: status timer, change watcher,
 // record commands, delete all, save and cancel, start-up work, sort orders
 // and queries.
-#include "fixture_db.h"
+#include "support/fixture_db.h"
 #include "window_helpers.h"
 #include "platform/files.h"
 #include "shell/form1.h"
-#include "shell/store/columns.h"
+#include "store/columns.h"
 #include "shell/vbcolor.h"
 #include "support/scripted_dialogs.h"
 

@@ -1,8 +1,8 @@
-#include "fixture_db.h"
+#include "support/fixture_db.h"
 #include "window_helpers.h"
 #include "platform/files.h"
 #include "shell/form1.h"
-#include "shell/store/columns.h"
+#include "store/columns.h"
 #include "shell/vbcolor.h"
 #include "support/scripted_dialogs.h"
 

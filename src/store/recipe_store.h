@@ -4,7 +4,7 @@
 // source text, one current row, and the pending row of an add or edit.
 // Every failure is thrown as kx::Failure and leaves the state as it was.
 #include "calc/failure.h"
-#include "shell/store/columns.h"
+#include "store/columns.h"
 
 #include <cstdint>
 #include <functional>

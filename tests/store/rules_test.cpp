@@ -1,8 +1,8 @@
-#include "fixture_db.h"
-#include "shell/store/columns.h"
-#include "shell/store/normalise.h"
-#include "shell/store/presets.h"
-#include "shell/store/queries.h"
+#include "support/fixture_db.h"
+#include "store/columns.h"
+#include "store/normalise.h"
+#include "store/presets.h"
+#include "store/queries.h"
 
 #include "calc/preset.h"
 #include "platform/files.h"

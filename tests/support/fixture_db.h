@@ -1,7 +1,7 @@
 #pragma once
 // Small recipe databases for tests, in a fresh temporary folder.
 #include "platform/files.h"
-#include "shell/store/recipe_store.h"
+#include "store/recipe_store.h"
 
 #include <filesystem>
 #include <fstream>

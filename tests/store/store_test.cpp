@@ -1,6 +1,6 @@
-#include "fixture_db.h"
-#include "shell/store/columns.h"
-#include "shell/store/recipe_store.h"
+#include "support/fixture_db.h"
+#include "store/columns.h"
+#include "store/recipe_store.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

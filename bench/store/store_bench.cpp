@@ -1,10 +1,10 @@
 // Sorts, moves, queries, the numbering scan, finding a row again, saving and
 // deleting, on generated recipe tables of 10,000 and 100,000 rows. Each table
 // is built once, in a temporary folder, and removed at the end.
-#include "shell/store/columns.h"
-#include "shell/store/normalise.h"
-#include "shell/store/queries.h"
-#include "shell/store/recipe_store.h"
+#include "store/columns.h"
+#include "store/normalise.h"
+#include "store/queries.h"
+#include "store/recipe_store.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

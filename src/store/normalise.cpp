@@ -2,7 +2,7 @@
 
 #include "calc/failure.h"
 #include "calc/numtext.h"
-#include "shell/store/columns.h"
+#include "store/columns.h"
 
 #include <cmath>
 #include <functional>
