@@ -1,8 +1,26 @@
 // The window tests run inside one QApplication that ends before the program
 // does (a QApplication left to the exit handlers crashes on its way out).
+// The window's timers keep their state (active, interval) but never fire by
+// themselves: every tick a test needs, it runs by hand.
 #include <QApplication>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+namespace {
+
+class HeldTimers : public QObject {
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Timer && qobject_cast<QTimer *>(watched) &&
+            watched->objectName().startsWith(QLatin1String("Timer")))
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -11,5 +29,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    HeldTimers held;
+    app.installEventFilter(&held);
     return RUN_ALL_TESTS();
 }
