@@ -5,7 +5,10 @@ pkgs=(build-essential cmake ninja-build pkg-config
       qt6-base-dev qt6-base-dev-tools
       libsqlite3-dev sqlite3
       libgtest-dev libgmock-dev googletest libbenchmark-dev
-      fonts-wqy-zenhei xvfb xauth)
+      fonts-wqy-zenhei xvfb xauth
+      coinor-libclp-dev
+      libxlsxwriter-dev libzip-dev libpugixml-dev
+      qt6-declarative-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
