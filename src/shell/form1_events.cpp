@@ -2,6 +2,7 @@
 // start-up steps, the switch between view and edit mode, and shutdown.
 #include "shell/form1.h"
 
+#include "analysis/sieve_file.h"
 #include "calc/failure.h"
 #include "platform/busy.h"
 #include "platform/dialogs.h"
@@ -77,7 +78,7 @@ void Form1::Form_Load()
     // 9. View mode.
     nengfoubianji(false);
     // 10. The sieve calculator's inputs, if saved before.
-    const std::string shaifen = joinPath(folder, "shaifen.qsd");
+    const std::string shaifen = joinPath(folder, sieveFileName());
     if (fileExists(shaifen))
         sieveCalc_->readShaifen(shaifen);
     // 11. The floating panels.

@@ -1,6 +1,6 @@
 #include "shell/panels/sieve_calc_panel.h"
 
-#include "platform/files.h"
+#include "analysis/sieve_file.h"
 #include "shell/vbcolor.h"
 
 #include <QLabel>
@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <vector>
 
 namespace kx {
 
@@ -35,17 +34,14 @@ SieveCalcPanel::SieveCalcPanel(QWidget *parent, SheetBuilder &b) : QFrame(parent
 
 void SieveCalcPanel::readShaifen(const std::string &path)
 {
-    std::vector<QLineEdit *> boxes = {Text16, Text17};
-    for (int i = 0; i <= 15; ++i) {
-        boxes.push_back(Text18[i]);
-        boxes.push_back(Text19[i]);
+    // Lines the file does not reach or cannot give as text leave their boxes empty.
+    const auto lines = readSieveFile(path);
+    const auto in = sieveInputsFromLines(lines);
+    for (int g = 0; g < 2; ++g) {
+        (g == 0 ? Text16 : Text17)->setText(QString::fromStdString(in[g].m0));
+        for (int i = 0; i < kSieveCalcRows; ++i)
+            (g == 0 ? Text18 : Text19)[i]->setText(QString::fromStdString(in[g].m1[i]));
     }
-    const auto lines = readAnsiLines(path);
-    if (!lines)
-        return;
-    const size_t n = std::min(lines->size(), boxes.size());
-    for (size_t k = 0; k < n; ++k)
-        boxes[k]->setText(QString::fromStdString((*lines)[k]));
 }
 
 } // namespace kx

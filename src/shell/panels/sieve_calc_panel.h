@@ -21,9 +21,7 @@ class SieveCalcPanel : public QFrame {
 public:
     SieveCalcPanel(QWidget *parent, SheetBuilder &b);
 
-    // Reads the calculator's data file into Text16, Text17, Text18(i), Text19(i)
-    // in that order (Text18 and Text19 alternate). A file that cannot be read
-    // fills nothing; a short one fills the boxes it reaches.
+    // Reads the calculator's data file into Text16, Text17, Text18(i), Text19(i).
     void readShaifen(const std::string &path);
 
     QPushButton *Command9 = nullptr;
