@@ -8,7 +8,8 @@ pkgs=(build-essential cmake ninja-build pkg-config
       fonts-wqy-zenhei xvfb xauth
       coinor-libclp-dev
       libxlsxwriter-dev libzip-dev libpugixml-dev
-      qt6-declarative-dev)
+      qt6-declarative-dev
+      poppler-utils)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,5 +1,7 @@
 #include "dialogs.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -61,6 +63,16 @@ std::optional<QString> QtDialogs::saveFileName(const QString &caption, const QSt
     if (f.isEmpty())
         return std::nullopt;
     return f;
+}
+
+std::optional<Dialogs::SaveChoice> QtDialogs::saveFileAs(const QString &caption, const QStringList &filters,
+                                                         const QString &proposedName)
+{
+    QString chosen;
+    const QString f = QFileDialog::getSaveFileName(activeParent(), caption, proposedName, filters.join(";;"), &chosen);
+    if (f.isEmpty())
+        return std::nullopt;
+    return SaveChoice{f, std::max(1, int(filters.indexOf(chosen)) + 1)};
 }
 
 void QtDialogs::beep() { QApplication::beep(); }

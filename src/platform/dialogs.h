@@ -2,6 +2,7 @@
 // Every message box, input box and file dialog of the program goes through
 // this interface, so that tests can script the answers.
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -21,6 +22,14 @@ public:
     // File dialogs; std::nullopt when cancelled. `filter` as Qt writes it ("Excel (*.xls)").
     virtual std::optional<QString> openFileName(const QString &caption, const QString &filter) = 0;
     virtual std::optional<QString> saveFileName(const QString &caption, const QString &filter) = 0;
+    // Save dialog with one filter per file kind ("Excel文件 (*.xlsx)") and a
+    // proposed file name; gives the file and the chosen filter's index from 1.
+    struct SaveChoice {
+        QString path;
+        int filter = 1;
+    };
+    virtual std::optional<SaveChoice> saveFileAs(const QString &caption, const QStringList &filters,
+                                                 const QString &proposedName) = 0;
     // The system beep.
     virtual void beep() = 0;
 };
@@ -38,6 +47,8 @@ public:
     std::optional<QString> input(const QString &prompt, const QString &defaultText) override;
     std::optional<QString> openFileName(const QString &caption, const QString &filter) override;
     std::optional<QString> saveFileName(const QString &caption, const QString &filter) override;
+    std::optional<SaveChoice> saveFileAs(const QString &caption, const QStringList &filters,
+                                         const QString &proposedName) override;
     void beep() override;
 };
 

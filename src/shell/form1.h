@@ -26,6 +26,9 @@ class QScrollArea;
 class QTimer;
 
 namespace kx {
+namespace print {
+class PrintWindow;
+}
 
 struct Numbering;
 class BusyPanel;
@@ -82,7 +85,7 @@ public:
     QString kaishi_biaozhi;       // start flag, "开始" until the start-up work ran
     QString tingzhi;              // optimisation stop request, "停止" means stop
     std::unique_ptr<CurveClient> quxian; // the curve object, created by the chart on first use
-    QPointer<QWidget> qvt_dayin;  // the print window, when loaded
+    QPointer<print::PrintWindow> qvt_dayin; // the print window, when loaded
     QPointer<QWidget> Form8;      // the small window of the title-bar redraw, when loaded
     std::array<QString, 15> fuzhi_hecheng; // copied blend, [r - 1] = row r; kept for the whole run
     std::array<QString, 15> zhantieban;    // sieve-data clipboard, [r - 1] = row r; kept for the whole run
@@ -150,7 +153,7 @@ public:
     void Check2_Click(int index);
     void Check3_Click(int index);
     void Label5_Click(int index);
-    void dayin1_Click(int) {}
+    void dayin1_Click(int index); // the print commands (form1_print.cpp)
     void jisuanpeifang_Click() {}
     void chu_Click(int k, int index); // chu0 (k = 0, bins 1#..6#) .. chu6 (bin k)
     void chufeiliao1_Click(int index);

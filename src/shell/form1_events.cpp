@@ -7,6 +7,7 @@
 #include "platform/busy.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "print/print_window.h"
 #include "shell/form_text.h"
 #include "shell/panels/busy_panel.h"
 #include "shell/panels/chart_panel.h"

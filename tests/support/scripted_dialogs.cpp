@@ -43,6 +43,12 @@ ScriptedDialogs &ScriptedDialogs::expectSaveFile(std::optional<QString> answer)
     return *this;
 }
 
+ScriptedDialogs &ScriptedDialogs::expectSaveFileAs(std::optional<QString> answer, int filter)
+{
+    script_.push_back({Kind::SaveFile, {}, false, std::move(answer), filter});
+    return *this;
+}
+
 std::optional<ScriptedDialogs::Step> ScriptedDialogs::next(Kind kind, const QString &text)
 {
     shown_ << text;
@@ -85,6 +91,17 @@ std::optional<QString> ScriptedDialogs::saveFileName(const QString &caption, con
 {
     auto s = next(Kind::SaveFile, caption);
     return s ? s->answer : std::nullopt;
+}
+
+std::optional<Dialogs::SaveChoice> ScriptedDialogs::saveFileAs(const QString &caption, const QStringList &filters,
+                                                               const QString &proposedName)
+{
+    lastFilters_ = filters;
+    lastProposed_ = proposedName;
+    auto s = next(Kind::SaveFile, caption);
+    if (!s || !s->answer)
+        return std::nullopt;
+    return SaveChoice{*s->answer, s->filter};
 }
 
 } // namespace kx::test

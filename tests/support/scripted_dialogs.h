@@ -20,9 +20,14 @@ public:
     ScriptedDialogs &expectInput(const QString &prompt, std::optional<QString> answer);
     ScriptedDialogs &expectOpenFile(std::optional<QString> answer);
     ScriptedDialogs &expectSaveFile(std::optional<QString> answer);
+    // A save dialog with filters, answered with the file and the filter index (from 1).
+    ScriptedDialogs &expectSaveFileAs(std::optional<QString> answer, int filter);
 
     // Every text shown so far, in order.
     const QStringList &shown() const { return shown_; }
+    // The filters and proposed name of the last save dialog with filters.
+    const QStringList &lastFilters() const { return lastFilters_; }
+    const QString &lastProposedName() const { return lastProposed_; }
     int beeps() const { return beeps_; }
     bool allAnswered() const { return script_.empty(); }
 
@@ -31,6 +36,8 @@ public:
     std::optional<QString> input(const QString &prompt, const QString &defaultText) override;
     std::optional<QString> openFileName(const QString &caption, const QString &filter) override;
     std::optional<QString> saveFileName(const QString &caption, const QString &filter) override;
+    std::optional<SaveChoice> saveFileAs(const QString &caption, const QStringList &filters,
+                                         const QString &proposedName) override;
     void beep() override { ++beeps_; }
 
 private:
@@ -40,11 +47,14 @@ private:
         QString text;
         bool yes = false;
         std::optional<QString> answer;
+        int filter = 1;
     };
     std::optional<Step> next(Kind kind, const QString &text);
 
     std::deque<Step> script_;
     QStringList shown_;
+    QStringList lastFilters_;
+    QString lastProposed_;
     int beeps_ = 0;
 };
 

@@ -1,0 +1,415 @@
+#include "print/print_window.h"
+
+#include "print/report_file.h"
+#include "print/report_model.h"
+#include "print/report_printer.h"
+#include "print/report_view.h"
+#include "print/stamp.h"
+#include "print/xlsx_package.h"
+
+#include "platform/desktop.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QResizeEvent>
+#include <QStatusBar>
+#include <QToolBar>
+
+namespace kx::print {
+
+namespace {
+
+// The internal clipboard format: the copied range as a report of its own.
+const QString kClipboardFormat = QStringLiteral("application/x-kormix-report");
+const QStringList kFilters = {QStringLiteral("Excel文件 (*.xlsx)"), QStringLiteral("ReportX报表文件 (*.rpxe)")};
+
+std::function<int(QDialog &)> &dialogRunner()
+{
+    static std::function<int(QDialog &)> runner;
+    return runner;
+}
+
+int twips(int t) { return t / 15; }
+
+int runDialog(QDialog &d) { return dialogRunner() ? dialogRunner()(d) : d.exec(); }
+
+// Our own 16 x 16 pictures: a coloured tile with the command's first character.
+QIcon picture(const QString &tooltip, QColor colour)
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(colour);
+    p.setPen(colour.darker(140));
+    p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
+    QFont f;
+    f.setPixelSize(12);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, tooltip.left(1));
+    return QIcon(pm);
+}
+
+} // namespace
+
+PrintWindow::PrintWindow(QWidget *parent) : QMainWindow(parent), printer_(std::make_unique<QPrinter>(QPrinter::HighResolution))
+{
+    setObjectName(QStringLiteral("qvt_dayin"));
+    setWindowTitle(QStringLiteral("打印沥青级配"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(11400 / 15, 7830 / 15);
+    setWindowIcon(picture(QStringLiteral("印"), QColor(30, 110, 180)));
+    model_ = new ReportModel(sheet_, this);
+    auto *central = new QWidget(this);
+    setCentralWidget(central);
+    ReportX1 = new ReportView(model_, central);
+    ReportX1->setObjectName(QStringLiteral("ReportX1"));
+    buildMenus();
+    buildToolbar();
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    setStatusBar(StatusBar1);
+    applyPageSettings(*printer_, sheet_);
+    sheetChanged();
+}
+
+PrintWindow::~PrintWindow() = default;
+
+void PrintWindow::setDialogRunner(std::function<int(QDialog &)> runner) { dialogRunner() = std::move(runner); }
+
+void PrintWindow::buildMenus()
+{
+    struct Item {
+        const char *menu, *name, *caption;
+        void (PrintWindow::*handler)();
+    };
+    static const Item items[] = {
+        {"文件", "New", "新建", &PrintWindow::New_Click},
+        {"文件", "Open", "打开", &PrintWindow::Open_Click},
+        {"文件", "Save", "保存", &PrintWindow::Save_Click},
+        {"文件", "S1", "-", nullptr},
+        {"文件", "PageSetup", "页面设置", &PrintWindow::PageSetup_Click},
+        {"文件", "Preview", "打印预览", &PrintWindow::Preview_Click},
+        {"文件", "Print", "打印", &PrintWindow::Print_Click},
+        {"编辑", "Cut", "剪切", &PrintWindow::Cut_Click},
+        {"编辑", "Copy", "复制", &PrintWindow::Copy_Click},
+        {"编辑", "Paste", "粘贴", &PrintWindow::Paste_Click},
+        {"编辑", "S3", "-", nullptr},
+        {"编辑", "Merge", "合并", &PrintWindow::Merge_Click},
+        {"编辑", "Split", "分割", &PrintWindow::Split_Click},
+        {"格式", "InsertCol", "插入列", &PrintWindow::InsertCol_Click},
+        {"格式", "InsertRow", "插入行", &PrintWindow::InsertRow_Click},
+        {"格式", "DeleteCol", "删除列", &PrintWindow::DeleteCol_Click},
+        {"格式", "DeleteRow", "删除行", &PrintWindow::DeleteRow_Click},
+        {"格式", "AppendCol", "追加列", &PrintWindow::AppendCol_Click},
+        {"格式", "AppendRow", "追加行", &PrintWindow::AppendRow_Click},
+        {"脚本", "SetScript", "设置脚本", &PrintWindow::SetScript_Click},
+        {"窗口", "Frozen", "冻结行列", &PrintWindow::Frozen_Click},
+        {"窗口", "NoFrozen", "取消冻结", &PrintWindow::NoFrozen_Click},
+    };
+    static const std::pair<const char *, const char *> menus[] = {
+        {"File", "文件"}, {"Edit", "编辑"}, {"Format", "格式"}, {"Script", "脚本"}, {"Window", "窗口"}};
+    QHash<QString, QMenu *> byCaption;
+    for (const auto &[name, caption] : menus) {
+        QMenu *m = menuBar()->addMenu(QString::fromUtf8(caption));
+        m->setObjectName(QString::fromUtf8(name));
+        byCaption.insert(QString::fromUtf8(caption), m);
+    }
+    for (const Item &it : items) {
+        QMenu *m = byCaption.value(QString::fromUtf8(it.menu));
+        QAction *a = it.handler ? m->addAction(QString::fromUtf8(it.caption)) : m->addSeparator();
+        a->setObjectName(QString::fromUtf8(it.name));
+        if (it.handler)
+            connect(a, &QAction::triggered, this, [this, h = it.handler] { (this->*h)(); });
+        items_.insert(a->objectName(), a);
+    }
+}
+
+void PrintWindow::buildToolbar()
+{
+    Toolbar1 = addToolBar(QStringLiteral("Toolbar1"));
+    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+    Toolbar1->setMovable(false);
+    Toolbar1->setIconSize(QSize(16, 16));
+    // Index from 1, separators counted; the picture is "IMG" and its number.
+    static const char *const tips[25] = {"新建", "打开", "保存", nullptr, "打印设置", "打印预览", "打印", nullptr,
+                                         "剪切", "复制", "粘贴", nullptr, "合并", "分割", nullptr, "插入列",
+                                         "插入行", "删除列", "删除行", "追加列", "追加行", nullptr, "编辑脚本", nullptr,
+                                         "冻结行列"};
+    const QColor colours[] = {QColor(40, 120, 200), QColor(40, 150, 90), QColor(200, 120, 30), QColor(120, 80, 170)};
+    int picture_ = 0;
+    for (int i = 1; i <= 25; ++i) {
+        QAction *a;
+        if (!tips[i - 1]) {
+            a = Toolbar1->addSeparator();
+        } else {
+            ++picture_;
+            const QString tip = QString::fromUtf8(tips[i - 1]);
+            a = Toolbar1->addAction(picture(tip, colours[picture_ % 4]), tip);
+            a->setToolTip(tip);
+            a->setData(QStringLiteral("IMG%1").arg(picture_));
+            connect(a, &QAction::triggered, this, [this, i] { Toolbar1_ButtonClick(i); });
+        }
+        buttons_.append(a);
+    }
+}
+
+void PrintWindow::Toolbar1_ButtonClick(int index)
+{
+    using H = void (PrintWindow::*)();
+    static const H handlers[26] = {nullptr,
+                                   &PrintWindow::New_Click,       &PrintWindow::Open_Click,
+                                   &PrintWindow::Save_Click,      nullptr,
+                                   &PrintWindow::PageSetup_Click, &PrintWindow::Preview_Click,
+                                   &PrintWindow::Print_Click,     nullptr,
+                                   &PrintWindow::Cut_Click,       &PrintWindow::Copy_Click,
+                                   &PrintWindow::Paste_Click,     nullptr,
+                                   &PrintWindow::Merge_Click,     &PrintWindow::Split_Click,
+                                   nullptr,                       &PrintWindow::InsertCol_Click,
+                                   &PrintWindow::InsertRow_Click, &PrintWindow::DeleteCol_Click,
+                                   &PrintWindow::DeleteRow_Click, &PrintWindow::AppendCol_Click,
+                                   &PrintWindow::AppendRow_Click, nullptr,
+                                   &PrintWindow::SetScript_Click, nullptr,
+                                   &PrintWindow::Frozen_Click};
+    if (index >= 1 && index <= 25 && handlers[index])
+        (this->*handlers[index])();
+}
+
+void PrintWindow::sheetChanged()
+{
+    model_->sheetChanged();
+}
+
+void PrintWindow::layOutRecipe(const RecipeTexts &recipe)
+{
+    layOutRecipeReport(sheet_, recipe);
+    applyPageSettings(*printer_, sheet_);
+    sheetChanged();
+}
+
+std::string PrintWindow::shownText(int col, int row) const { return model_->shown(col, row); }
+
+void PrintWindow::New_Click()
+{
+    sheet_.reset(30, 100);
+    sheetChanged();
+}
+
+void PrintWindow::Open_Click()
+{
+    const auto name = dialogs().openFileName(QStringLiteral("打开"), kFilters.join(QStringLiteral(";;")));
+    if (!name || name->isEmpty())
+        return;
+    FileError error = FileError::None;
+    auto opened = openReport(name->toStdString(), &error);
+    if (!opened) {
+        dialogs().message(QString::fromStdString(fileErrorText(error, name->toStdString())));
+        return;
+    }
+    sheet_ = std::move(*opened);
+    applyPageSettings(*printer_, sheet_);
+    sheetChanged();
+}
+
+void PrintWindow::Save_Click()
+{
+    const std::string stamp = timeStampText();
+    const QString proposed = QString::fromStdString("沥青级配" + stamp + ".xlsx");
+    const auto choice = dialogs().saveFileAs(QStringLiteral("保存"), kFilters, proposed);
+    if (!choice || choice->path.isEmpty())
+        return;
+    const std::string path = choice->path.toStdString();
+    // The format follows the chosen filter, not the name's extension.
+    const FileError error = choice->filter == 2
+                                ? saveReport(sheet_, path)
+                                : saveWorkbook(sheet_, path, "沥青级配" + stamp,
+                                               [this](int c, int r) { return shownText(c, r); });
+    if (error != FileError::None)
+        dialogs().message(QString::fromStdString(fileErrorText(error, path)));
+}
+
+void PrintWindow::PageSetup_Click()
+{
+    QPageSetupDialog d(printer_.get(), this);
+    runDialog(d);
+}
+
+void PrintWindow::Preview_Click()
+{
+    QPrintPreviewDialog d(printer_.get(), this);
+    connect(&d, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter *p) { printSheet(*p, sheet_, [this](int c, int r) { return shownText(c, r); }); });
+    runDialog(d);
+}
+
+void PrintWindow::Print_Click()
+{
+    QPrintDialog d(printer_.get(), this);
+    if (runDialog(d) != QDialog::Accepted)
+        return;
+    if (!printSheet(*printer_, sheet_, [this](int c, int r) { return shownText(c, r); }))
+        dialogs().message(QStringLiteral("打印失败。"));
+}
+
+void PrintWindow::copySelection(bool cut)
+{
+    const Range r = sheet_.selection();
+    const ReportSheet part = sheet_.copyRange(r);
+    auto *mime = new QMimeData;
+    mime->setText(QString::fromStdString(sheet_.tabText(r)));
+    mime->setData(kClipboardFormat, QByteArray::fromStdString(reportToJson(part)));
+    QGuiApplication::clipboard()->setMimeData(mime);
+    if (cut) {
+        sheet_.clearRange(r);
+        sheetChanged();
+    }
+}
+
+void PrintWindow::Cut_Click() { copySelection(true); }
+void PrintWindow::Copy_Click() { copySelection(false); }
+
+void PrintWindow::Paste_Click()
+{
+    const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
+    if (!mime)
+        return;
+    std::optional<ReportSheet> part;
+    if (mime->hasFormat(kClipboardFormat))
+        part = reportFromJson(mime->data(kClipboardFormat).toStdString());
+    if (!part && mime->hasText())
+        part = ReportSheet::fromTabText(mime->text().toStdString());
+    if (!part)
+        return;
+    sheet_.paste(sheet_.currentColumn(), sheet_.currentRow(), *part);
+    sheetChanged();
+}
+
+void PrintWindow::Merge_Click()
+{
+    sheet_.merge(sheet_.selection());
+    sheetChanged();
+}
+
+void PrintWindow::Split_Click()
+{
+    sheet_.split(sheet_.selection());
+    sheetChanged();
+}
+
+void PrintWindow::InsertCol_Click()
+{
+    sheet_.insertColumns(sheet_.currentColumn(), 1);
+    sheetChanged();
+}
+
+void PrintWindow::InsertRow_Click()
+{
+    sheet_.insertRows(sheet_.currentRow(), 1);
+    sheetChanged();
+}
+
+void PrintWindow::DeleteCol_Click()
+{
+    const Range r = sheet_.selection();
+    sheet_.deleteColumns(r.col1, r.col2 - r.col1 + 1);
+    sheetChanged();
+}
+
+void PrintWindow::DeleteRow_Click()
+{
+    const Range r = sheet_.selection();
+    sheet_.deleteRows(r.row1, r.row2 - r.row1 + 1);
+    sheetChanged();
+}
+
+void PrintWindow::AppendCol_Click()
+{
+    sheet_.appendColumns(1);
+    sheetChanged();
+}
+
+void PrintWindow::AppendRow_Click()
+{
+    sheet_.appendRows(1);
+    sheetChanged();
+}
+
+void PrintWindow::SetScript_Click()
+{
+    const int c = sheet_.currentColumn(), r = sheet_.currentRow();
+    const auto script = dialogs().input(
+        QStringLiteral("单元格 %1 的脚本 (JavaScript; cell(列, 行) 取其他单元格的内容; 空白则取消脚本):")
+            .arg(QString::fromStdString(cellRef(c, r))),
+        QString::fromStdString(sheet_.cell(c, r).script));
+    if (!script)
+        return;
+    sheet_.setScript(c, r, script->trimmed().toStdString());
+    sheetChanged();
+}
+
+void PrintWindow::Frozen_Click()
+{
+    sheet_.freezeColumns(sheet_.currentColumn() - 1);
+    sheet_.freezeRows(sheet_.currentRow() - 1);
+    sheetChanged();
+}
+
+void PrintWindow::NoFrozen_Click()
+{
+    sheet_.freezeColumns(0);
+    sheet_.freezeRows(0);
+    sheetChanged();
+}
+
+void PrintWindow::Form_Resize()
+{
+    // The grid fills the window less a border of 8 and 90 pixels for the
+    // menus, the toolbar and the status bar; too small a window leaves it.
+    const int w = width() - twips(120), h = height() - twips(1350);
+    if (w > 0 && h > 0)
+        ReportX1->setGeometry(0, 0, w, h);
+}
+
+void PrintWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    Form_Resize();
+}
+
+void printTemplate(TemplateKind kind, const RecipeTexts &recipe)
+{
+    const QString temp = QString::fromStdString(joinPath(programFolder(), "Temp"));
+    if (!QDir().mkpath(temp)) {
+        dialogs().message(QStringLiteral("无法建立文件夹:\n") + temp);
+        return;
+    }
+    const std::string name = templateName(kind);
+    const std::string tpl = joinPath(joinPath(programFolder(), "级配模板"), name + ".xlsx");
+    const std::string copy =
+        QFileInfo(QString::fromStdString(joinPath(temp.toStdString(), timeStampText() + "_" + name + ".xlsx")))
+            .absoluteFilePath()
+            .toStdString();
+    const FillError error = fillTemplateCopy(tpl, copy, templateCells(recipe, kind));
+    if (error != FillError::None) {
+        const bool templateFault = error == FillError::TemplateMissing || error == FillError::NotWorkbook ||
+                                   error == FillError::NoSheet;
+        dialogs().message(QString::fromStdString(fillErrorText(error, templateFault ? tpl : copy)));
+        return;
+    }
+    if (!openDocument(copy))
+        dialogs().message(QString::fromStdString("无法打开工作簿,副本已保存在:\n" + copy));
+}
+
+} // namespace kx::print

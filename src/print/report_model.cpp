@@ -1,0 +1,90 @@
+#include "print/report_model.h"
+
+#include "print/xlsx_package.h"
+
+#include <QColor>
+#include <QFont>
+
+namespace kx::print {
+
+QFont cellFont(const Cell &cell)
+{
+    QFont f(QStringLiteral("宋体"));
+    f.setPointSize(cell.fontSize);
+    f.setBold(cell.bold);
+    return f;
+}
+
+ReportModel::ReportModel(ReportSheet &sheet, QObject *parent) : QAbstractTableModel(parent), sheet_(sheet) {}
+
+void ReportModel::sheetChanged()
+{
+    beginResetModel();
+    scripts_.evaluate(sheet_);
+    endResetModel();
+    emit reshaped();
+}
+
+int ReportModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : sheet_.rows(); }
+int ReportModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : sheet_.columns(); }
+
+QVariant ReportModel::data(const QModelIndex &index, int role) const
+{
+    const int col = index.column() + 1, row = index.row() + 1;
+    if (!index.isValid() || !sheet_.valid(col, row))
+        return {};
+    const Cell &c = sheet_.cell(col, row);
+    switch (role) {
+    case Qt::DisplayRole: {
+        QString t = QString::fromStdString(shown(col, row));
+        t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        return t;
+    }
+    case Qt::EditRole:
+        return QString::fromStdString(c.text);
+    case Qt::FontRole:
+        return cellFont(c);
+    case Qt::TextAlignmentRole: {
+        const Qt::Alignment h = c.align == Align::Centre  ? Qt::AlignHCenter
+                                : c.align == Align::Right ? Qt::AlignRight
+                                                          : Qt::AlignLeft;
+        return int(h | Qt::AlignVCenter);
+    }
+    case Qt::BackgroundRole:
+        if (c.back)
+            return QColor(int(*c.back & 0xFF), int((*c.back >> 8) & 0xFF), int((*c.back >> 16) & 0xFF));
+        return {};
+    case BordersRole:
+        return QVariantList{c.borders[0], c.borders[1], c.borders[2], c.borders[3]};
+    default:
+        return {};
+    }
+}
+
+bool ReportModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !sheet_.valid(index.column() + 1, index.row() + 1))
+        return false;
+    sheet_.setText(index.column() + 1, index.row() + 1, value.toString().toStdString());
+    scripts_.evaluate(sheet_);
+    emit dataChanged(this->index(0, 0), this->index(rowCount() - 1, columnCount() - 1));
+    return true;
+}
+
+Qt::ItemFlags ReportModel::flags(const QModelIndex &index) const
+{
+    return QAbstractTableModel::flags(index) | Qt::ItemIsEditable;
+}
+
+QVariant ReportModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (orientation == Qt::Vertical)
+        return section + 1;
+    const std::string ref = cellRef(section + 1, 1);
+    return QString::fromStdString(ref.substr(0, ref.size() - 1));
+}
+
+} // namespace kx::print

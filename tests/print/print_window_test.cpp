@@ -1,0 +1,424 @@
+// The print window driven offscreen: its menu and toolbar commands, files,
+// scripts, frozen panes, printing to PDF; and the main window's three print
+// commands.
+#include "print/cell_scripts.h"
+#include "print/print_window.h"
+#include "print/report_file.h"
+#include "print/report_model.h"
+#include "print/report_view.h"
+#include "print/xlsx_package.h"
+#include "recipe_fixture.h"
+#include "shell/form1.h"
+#include "shell/window_helpers.h"
+#include "support/fixture_db.h"
+#include "support/scripted_dialogs.h"
+#include "temp_dir.h"
+
+#include "platform/desktop.h"
+#include "platform/files.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace kx;
+using namespace kx::print;
+using kx::test::ScriptedDialogs;
+using kx::test::TempDir;
+
+namespace {
+
+// Dialogs of Qt Print Support answered by the test: the class of each shown is kept.
+struct PrintDialogs {
+    QStringList shown;
+    int answer = QDialog::Rejected;
+    PrintDialogs()
+    {
+        PrintWindow::setDialogRunner([this](QDialog &d) {
+            shown << QString::fromLatin1(d.metaObject()->className());
+            return answer;
+        });
+    }
+    ~PrintDialogs() { PrintWindow::setDialogRunner({}); }
+};
+
+std::string readAll(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct LaidOut {
+    PrintWindow w;
+    LaidOut() { w.layOutRecipe(kx::test::fixtureRecipe()); }
+    ReportSheet &s() { return w.sheet(); }
+};
+
+TEST(PrintWindow, WindowMenusAndToolbar)
+{
+    LaidOut l;
+    PrintWindow &w = l.w;
+    EXPECT_EQ(w.objectName(), "qvt_dayin");
+    EXPECT_EQ(w.windowTitle(), "打印沥青级配");
+    EXPECT_TRUE(w.testAttribute(Qt::WA_DeleteOnClose));
+    ASSERT_NE(w.ReportX1, nullptr);
+    EXPECT_EQ(w.ReportX1->objectName(), "ReportX1");
+    EXPECT_EQ(w.StatusBar1->objectName(), "StatusBar1");
+    for (const char *name : {"New", "Open", "Save", "PageSetup", "Preview", "Print", "Cut", "Copy", "Paste", "Merge",
+                             "Split", "InsertCol", "InsertRow", "DeleteCol", "DeleteRow", "AppendCol", "AppendRow",
+                             "SetScript", "Frozen", "NoFrozen"})
+        EXPECT_NE(w.menuItem(name), nullptr) << name;
+    EXPECT_EQ(w.menuItem("NoFrozen")->text(), "取消冻结");
+    EXPECT_TRUE(w.menuItem("S1")->isSeparator());
+    const QList<QAction *> buttons = w.Toolbar1->actions();
+    ASSERT_EQ(buttons.size(), 25);
+    for (int i : {4, 8, 12, 15, 22, 24})
+        EXPECT_TRUE(buttons[i - 1]->isSeparator()) << i;
+    EXPECT_EQ(buttons[6]->toolTip(), "打印");
+    EXPECT_EQ(buttons[24]->toolTip(), "冻结行列");
+    EXPECT_EQ(buttons[24]->data().toString(), "IMG19");
+    EXPECT_EQ(buttons[24]->icon().availableSizes().value(0), QSize(16, 16));
+
+    // Separators and indexes outside the bar do nothing.
+    const ReportSheet before = l.s();
+    for (int i : {0, 4, 8, 12, 15, 22, 24, 26, -1})
+        w.Toolbar1_ButtonClick(i);
+    EXPECT_EQ(l.s(), before);
+    // Button 1 is 新建: an empty report of 30 columns and 100 rows.
+    w.Toolbar1_ButtonClick(1);
+    EXPECT_EQ(l.s().columns(), 30);
+    EXPECT_EQ(l.s().rows(), 100);
+    EXPECT_EQ(w.model()->columnCount(), 30);
+    EXPECT_EQ(l.s().cell(1, 1).text, "");
+}
+
+TEST(PrintWindow, RangeAndCellCommands)
+{
+    LaidOut l;
+    PrintWindow &w = l.w;
+    ReportSheet &s = l.s();
+    // A selection from column 3 to 5 deletes three columns from column 3 (button 18).
+    s.setSelection({3, 6, 5, 6});
+    w.Toolbar1_ButtonClick(18);
+    EXPECT_EQ(s.columns(), 9);
+    EXPECT_EQ(s.cell(3, 5).text, "p1.5");
+    // One cell selected: one row (button 19).
+    s.setSelection({1, 6, 1, 6});
+    w.DeleteRow_Click();
+    EXPECT_EQ(s.rows(), 28);
+    EXPECT_EQ(s.cell(1, 6).text, "31.5");
+    s.setCurrent(2, 3);
+    w.InsertCol_Click();
+    EXPECT_EQ(s.cell(3, 3).text, "1#");
+    w.InsertRow_Click();
+    EXPECT_EQ(s.cell(3, 4).text, "1#");
+    w.AppendCol_Click();
+    w.AppendRow_Click();
+    EXPECT_EQ(s.columns(), 11);
+    EXPECT_EQ(s.rows(), 30);
+    EXPECT_EQ(w.model()->rowCount(), 30);
+    // Merge and split the selection (buttons 13, 14); the view shows the span.
+    s.setSelection({4, 27, 6, 28});
+    w.Toolbar1_ButtonClick(13);
+    EXPECT_TRUE(s.mergeAt(5, 28));
+    EXPECT_EQ(w.ReportX1->columnSpan(26, 3), 3);
+    EXPECT_EQ(w.ReportX1->rowSpan(26, 3), 2);
+    w.Toolbar1_ButtonClick(14);
+    EXPECT_FALSE(s.mergeAt(5, 28));
+    EXPECT_EQ(w.ReportX1->columnSpan(26, 3), 1);
+}
+
+TEST(PrintWindow, CutCopyAndPaste)
+{
+    LaidOut l;
+    PrintWindow &w = l.w;
+    ReportSheet &s = l.s();
+    s.setSelection({1, 3, 3, 4}); // the merged head (1,3)-(1,4) goes along
+    w.Copy_Click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "\" 筛孔\r(%)\"\t1#\t2#\n\tB1\tB2\n");
+    s.setCurrent(2, 26);
+    w.Paste_Click();
+    EXPECT_EQ(s.cell(3, 26).text, "1#");
+    EXPECT_EQ(s.mergeAt(2, 27), (Range{2, 26, 2, 27}));
+    EXPECT_TRUE(s.cell(3, 26).borders[Top] == 2) << "formats come along";
+    // Cut empties the texts it took.
+    s.setSelection({2, 5, 2, 5});
+    w.Cut_Click();
+    EXPECT_EQ(s.cell(2, 5).text, "");
+    // Another program's text pastes as texts.
+    QGuiApplication::clipboard()->setText("x\ty\nz");
+    s.setCurrent(11, 28);
+    w.Paste_Click();
+    EXPECT_EQ(s.cell(11, 28).text, "x");
+    EXPECT_EQ(s.cell(12, 28).text, "y");
+    EXPECT_EQ(s.cell(11, 29).text, "z");
+}
+
+TEST(PrintWindow, FreezeBeforeTheCurrentCell)
+{
+    LaidOut l;
+    PrintWindow &w = l.w;
+    ReportSheet &s = l.s();
+    w.show();
+    s.setCurrent(1, 1);
+    w.Frozen_Click();
+    EXPECT_EQ(s.frozenColumns(), 0);
+    EXPECT_EQ(s.frozenRows(), 0);
+    s.setCurrent(3, 5);
+    w.Toolbar1_ButtonClick(25);
+    EXPECT_EQ(s.frozenColumns(), 2);
+    EXPECT_EQ(s.frozenRows(), 4);
+    EXPECT_TRUE(w.ReportX1->frozenColumnsView()->isVisible());
+    EXPECT_TRUE(w.ReportX1->frozenRowsView()->isVisible());
+    EXPECT_TRUE(w.ReportX1->frozenColumnsView()->isColumnHidden(2));
+    EXPECT_FALSE(w.ReportX1->frozenColumnsView()->isColumnHidden(1));
+    w.NoFrozen_Click();
+    EXPECT_EQ(s.frozenColumns(), 0);
+    EXPECT_EQ(s.frozenRows(), 0);
+    EXPECT_FALSE(w.ReportX1->frozenColumnsView()->isVisible());
+}
+
+TEST(PrintWindow, ScriptsShowTheirValueOrTheirError)
+{
+    LaidOut l;
+    PrintWindow &w = l.w;
+    ReportSheet &s = l.s();
+    ScriptedDialogs d;
+    struct Case {
+        const char *script, *shown;
+    };
+    const Case cases[] = {
+        {"cell(2, 5) + '%'", "p1.1%"},
+        {"Number(cell(10, 5)) * 2", "3"},
+        {"cell(5, 26) + 1", "#脚本错误: "}, // needs itself, through (5, 26)
+        {"nosuch()", "#脚本错误: ReferenceError: nosuch is not defined"},
+        {"while (true) {}", "#脚本超时"},
+    };
+    s.setCurrent(5, 26);
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.script);
+        d.expectInput(QStringLiteral("单元格 E26 的脚本 (JavaScript; cell(列, 行) 取其他单元格的内容; 空白则取消脚本):"),
+                      QString::fromUtf8(k.script));
+        w.Toolbar1_ButtonClick(23);
+        EXPECT_EQ(s.cell(5, 26).script, k.script);
+        const QString shown = w.model()->index(25, 4).data().toString();
+        EXPECT_TRUE(shown.startsWith(QString::fromUtf8(k.shown))) << shown.toStdString();
+    }
+    // Cancel keeps the script; an empty one removes it.
+    d.expectInput(QStringLiteral("单元格 E26 的脚本 (JavaScript; cell(列, 行) 取其他单元格的内容; 空白则取消脚本):"),
+                  std::nullopt);
+    w.SetScript_Click();
+    EXPECT_EQ(s.cell(5, 26).script, "while (true) {}");
+    d.expectInput(QStringLiteral("单元格 E26 的脚本 (JavaScript; cell(列, 行) 取其他单元格的内容; 空白则取消脚本):"),
+                  QString());
+    w.SetScript_Click();
+    EXPECT_EQ(s.cell(5, 26).script, "");
+    EXPECT_EQ(w.model()->index(25, 4).data().toString(), "");
+}
+
+TEST(PrintWindow, SaveAndOpenBothKinds)
+{
+    TempDir dir;
+    LaidOut l;
+    PrintWindow &w = l.w;
+    const ReportSheet laid = l.s();
+    ScriptedDialogs d;
+    // Filter 1 writes a workbook; filter 2 the report format, whatever the name says.
+    const QString book = QString::fromStdString(dir.file("a.xlsx")), report = QString::fromStdString(dir.file("b.xls"));
+    d.expectSaveFileAs(book, 1).expectSaveFileAs(report, 2).expectSaveFileAs(std::nullopt, 1);
+    w.Save_Click();
+    EXPECT_EQ(d.lastFilters(), (QStringList{"Excel文件 (*.xlsx)", "ReportX报表文件 (*.rpxe)"}));
+    EXPECT_TRUE(d.lastProposedName().startsWith("沥青级配"));
+    EXPECT_TRUE(d.lastProposedName().endsWith(".xlsx"));
+    EXPECT_FALSE(d.lastProposedName().contains(':') || d.lastProposedName().contains('/'));
+    w.Toolbar1_ButtonClick(3);
+    w.Save_Click(); // cancelled: nothing written
+    EXPECT_EQ(readAll(dir.file("a.xlsx")).substr(0, 2), "PK");
+    EXPECT_EQ(readAll(dir.file("b.xls")).substr(0, 1), "{");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+
+    d.expectOpenFile(book).expectOpenFile(report);
+    w.New_Click();
+    w.Open_Click();
+    EXPECT_EQ(l.s(), laid);
+    w.New_Click();
+    w.Toolbar1_ButtonClick(2);
+    EXPECT_EQ(l.s(), laid);
+    EXPECT_EQ(w.model()->index(0, 0).data().toString(), "AC-13矿料级配");
+
+    // A damaged file is refused with a message; the open report stays.
+    std::ofstream(dir.file("bad.rpxe")) << "{\"format\": \"Kormix report\", \"version\": 1, \"col";
+    d.expectOpenFile(QString::fromStdString(dir.file("bad.rpxe")))
+        .expectMessage(QString::fromStdString("文件已损坏或不是本程序的报表:\n" + dir.file("bad.rpxe")));
+    w.Open_Click();
+    EXPECT_EQ(l.s(), laid);
+    // A failed save says so.
+    const std::string nowhere = dir.file("no/such/c.xlsx");
+    d.expectSaveFileAs(QString::fromStdString(nowhere), 1)
+        .expectMessage(QString::fromStdString("保存失败,文件没有写入:\n" + nowhere));
+    w.Save_Click();
+    d.expectOpenFile(std::nullopt);
+    w.Open_Click();
+    EXPECT_EQ(l.s(), laid);
+}
+
+TEST(PrintWindow, PageSetupPreviewAndPrintToPdf)
+{
+    TempDir dir;
+    LaidOut l;
+    PrintWindow &w = l.w;
+    PrintDialogs dialogs;
+    w.PageSetup_Click();
+    w.Toolbar1_ButtonClick(6);
+    w.Toolbar1_ButtonClick(7); // rejected: nothing printed
+    EXPECT_EQ(dialogs.shown, (QStringList{"QPageSetupDialog", "QPrintPreviewDialog", "QPrintDialog"}));
+
+    const std::string pdf = dir.file("r.pdf");
+    w.printer().setOutputFormat(QPrinter::PdfFormat);
+    w.printer().setOutputFileName(QString::fromStdString(pdf));
+    dialogs.answer = QDialog::Accepted;
+    w.Print_Click();
+    ASSERT_EQ(readAll(pdf).substr(0, 5), "%PDF-");
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/pdftotext"), {QString::fromStdString(pdf), QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    for (const char *t : {"AC-13矿料级配", "2026-017", "设计级配范围", "p15.7", "产地3", "停用", "34%", "说明文字",
+                          "制 表:王工", "2026 年12 月14 日"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
+}
+
+// ---------------------------------------------------------------- the main window's print commands
+
+struct Folder : kx::test::ProgramFolder {
+    using ProgramFolder::ProgramFolder;
+    ~Folder() { std::filesystem::remove_all(dir); }
+};
+
+void fillRecipe(Form1 &f)
+{
+    using kx::test::set;
+    set(f, "fuhefeimingcheng", -1, "AC-20");
+    set(f, "peifangbianhao", -1, "7");
+    set(f, "Text20", 1, "34");
+    set(f, "Text20", 2, "停用");
+    set(f, "Text20", 3, "");
+    set(f, "Text1", 1, "100");
+    set(f, "Text15", 7, "88.5");
+    set(f, "Text3", 11, "90");
+    set(f, "mubiao", 3, "95");
+    set(f, "nian", -1, "2026");
+    set(f, "yue", -1, "3");
+    set(f, "ri", -1, "");
+}
+
+TEST(PrintCommands, PlainPrintLaysOutTheShownRecipeInOneWindow)
+{
+    Folder folder("print_plain");
+    Form1 f;
+    fillRecipe(f);
+    f.dayin1_Click(0);
+    ASSERT_TRUE(f.qvt_dayin);
+    PrintWindow *w = f.qvt_dayin;
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->windowState() & Qt::WindowMaximized);
+    ReportSheet &s = w->sheet();
+    EXPECT_EQ(s.cell(1, 1).text, "AC-20矿料级配");
+    EXPECT_EQ(s.cell(11, 2).text, "7");
+    EXPECT_EQ(s.cell(2, 5).text, "100");
+    EXPECT_EQ(s.cell(8, 19).text, "88.5");
+    EXPECT_EQ(s.cell(10, 7).text, "90");
+    EXPECT_EQ(s.cell(12, 7).text, "95");
+    EXPECT_EQ(s.cell(1, 19).text, "0.075");
+    EXPECT_EQ(s.cell(2, 22).text, "34%");
+    EXPECT_EQ(s.cell(3, 22).text, "停用");
+    EXPECT_EQ(s.cell(4, 22).text, "%");
+    EXPECT_EQ(s.cell(8, 25).text, "2026 年3 月 日");
+
+    // A second print re-lays the same window, whatever the user changed.
+    s.setText(1, 1, "changed");
+    s.appendRows(3);
+    kx::test::set(f, "peifangbianhao", -1, "8");
+    f.dayin1_Click(0);
+    EXPECT_EQ(f.qvt_dayin.data(), w);
+    EXPECT_EQ(s.rows(), 29);
+    EXPECT_EQ(s.cell(1, 1).text, "AC-20矿料级配");
+    EXPECT_EQ(s.cell(11, 2).text, "8");
+    f.dayin1_Click(1); // the separator does nothing
+
+    // Closing destroys it; the next print makes a new one.
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(f.qvt_dayin);
+    f.dayin1_Click(0);
+    ASSERT_TRUE(f.qvt_dayin);
+    // The main window's unload closes it.
+    f.endProgram = [] {};
+    f.Form_Unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(f.qvt_dayin);
+}
+
+TEST(PrintCommands, TemplatesAreFilledIntoAStampedCopyAndOpened)
+{
+    Folder folder("print_templates");
+    std::filesystem::create_directories(folder.dir / "级配模板");
+    ASSERT_TRUE(writeTemplate(TemplateKind::Target, (folder.dir / "级配模板" / "目标级配.xlsx").string()));
+    ASSERT_TRUE(writeTemplate(TemplateKind::Production, (folder.dir / "级配模板" / "生产级配.xlsx").string()));
+    std::vector<std::string> opened;
+    setDocumentOpener([&](const std::string &path) {
+        opened.push_back(path);
+        return true;
+    });
+    Form1 f;
+    fillRecipe(f);
+    f.dayin1_Click(2);
+    f.dayin1_Click(3);
+    setDocumentOpener({});
+    ASSERT_EQ(opened.size(), 2u);
+    auto value = [](const std::string &path, const std::string &ref) {
+        ZipArchive zip;
+        EXPECT_TRUE(zip.openFile(path, false));
+        const std::string xml = *zip.read(*sheetPart(zip, "级配"));
+        const auto at = xml.find("<c r=\"" + ref + "\"");
+        const auto end = xml.find("</c>", at);
+        return at == std::string::npos ? std::string("<none>") : xml.substr(at, end - at);
+    };
+    for (int k = 0; k < 2; ++k) {
+        const std::string &path = opened[k];
+        SCOPED_TRACE(path);
+        EXPECT_EQ(std::filesystem::path(path).parent_path(), folder.dir / "Temp");
+        EXPECT_TRUE(path.ends_with(k == 0 ? "_目标级配.xlsx" : "_生产级配.xlsx"));
+        EXPECT_NE(value(path, "B1").find("AC-20级配"), std::string::npos);
+        EXPECT_NE(value(path, "C19").find("<v>0.34</v>"), std::string::npos);
+        EXPECT_NE(value(path, "D19").find("<v>0</v>"), std::string::npos);
+        EXPECT_NE(value(path, "J32").find("2026年3月日"), std::string::npos);
+        EXPECT_EQ(value(path, "M6").find("<v>95</v>") != std::string::npos, k == 1) << "targets on 生产级配 only";
+    }
+}
+
+TEST(PrintCommands, MissingTemplateIsTold)
+{
+    Folder folder("print_no_template");
+    bool opened = false;
+    setDocumentOpener([&](const std::string &) { return opened = true; });
+    Form1 f;
+    ScriptedDialogs d;
+    d.expectMessage(QString::fromStdString("找不到模板文件:\n" + (folder.dir / "级配模板" / "目标级配.xlsx").string()));
+    f.dayin1_Click(2);
+    setDocumentOpener({});
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(std::filesystem::is_empty(folder.dir / "Temp"));
+}
+
+} // namespace
