@@ -65,6 +65,15 @@ std::optional<QString> QtDialogs::saveFileName(const QString &caption, const QSt
     return f;
 }
 
+std::optional<Dialogs::SaveChoice> Dialogs::saveFileAs(const QString &caption, const QStringList &filters,
+                                                       const QString &)
+{
+    const auto f = saveFileName(caption, filters.join(QStringLiteral(";;")));
+    if (!f)
+        return std::nullopt;
+    return SaveChoice{*f, 1};
+}
+
 std::optional<Dialogs::SaveChoice> QtDialogs::saveFileAs(const QString &caption, const QStringList &filters,
                                                          const QString &proposedName)
 {

@@ -28,8 +28,9 @@ public:
         QString path;
         int filter = 1;
     };
+    // (Dialogs without it answer through saveFileName with the first filter.)
     virtual std::optional<SaveChoice> saveFileAs(const QString &caption, const QStringList &filters,
-                                                 const QString &proposedName) = 0;
+                                                 const QString &proposedName);
     // The system beep.
     virtual void beep() = 0;
 };
