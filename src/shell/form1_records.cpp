@@ -3,9 +3,9 @@
 // commands (add, copy, modify, delete, delete all), save and cancel.
 #include "shell/form1_records.h"
 
+#include "analysis/chart.h"
 #include "calc/failure.h"
 #include "calc/numtext.h"
-#include "calc/preset.h"
 #include "platform/busy.h"
 #include "platform/dialogs.h"
 #include "shell/form_text.h"
@@ -344,22 +344,19 @@ void Form1::Command2_Click()
 
 void Form1::setTypeCaption()
 {
-    QLabel *label = qobject_cast<QLabel *>(need(QStringLiteral("Label9")));
-    QString caption = QStringLiteral("未知级配");
-    std::vector<std::string> rows;
-    for (int r = 1; r <= 15; ++r) {
+    std::array<double, kSieveRows> lower{}, upper{};
+    for (int r = 1; r <= kSieveRows; ++r) {
         const QString row = QStringLiteral("Text%1").arg(r);
-        rows.push_back(plainText(val(boxText(need(row, 11)).toStdString())) + "-" +
-                       plainText(val(boxText(need(row, 12)).toStdString())));
+        lower[r - 1] = val(boxText(need(row, 11)).toStdString());
+        upper[r - 1] = val(boxText(need(row, 12)).toStdString());
     }
-    const QString signature = QString::fromStdString(presetSignature(rows));
+    std::vector<std::string> names, signatures;
     for (size_t i = 0; i < xinghao_fanwei.size() && i < xinghao_mingcheng.size(); ++i) {
-        if (!xinghao_fanwei[i].isEmpty() && signature.contains(xinghao_fanwei[i])) {
-            caption = xinghao_mingcheng[i] + QStringLiteral("级配");
-            break;
-        }
+        names.push_back(xinghao_mingcheng[i].toStdString());
+        signatures.push_back(xinghao_fanwei[i].toStdString());
     }
-    setBoxText(label, caption);
+    setBoxText(need(QStringLiteral("Label9")),
+               QString::fromStdString(gradationType(rangeText(lower, upper), names, signatures)));
 }
 
 // ---------------------------------------------------------------- normalisation
