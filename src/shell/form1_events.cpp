@@ -133,8 +133,7 @@ void Form1::openRecords()
     } catch (const std::exception &e) {
         // The sheet keeps its design texts; the program goes on without records.
         dialogs().message(QStringLiteral("打不开配方数据库“%1”,错误号:%2")
-                              .arg(data1_->DatabaseName())
-                              .arg(errorNumberOf(e)));
+                              .arg(data1_->DatabaseName(), QString::number(errorNumberOf(e))));
     }
     timer(QStringLiteral("Timer1"))->start();
     timer(QStringLiteral("Timer4"))->start();
