@@ -2,6 +2,7 @@
 // start-up steps, the switch between view and edit mode, and shutdown.
 #include "shell/form1.h"
 
+#include "analysis/sieve_file.h"
 #include "calc/failure.h"
 #include "platform/busy.h"
 #include "platform/dialogs.h"
@@ -72,7 +73,7 @@ void Form1::Form_Load()
     // 9. View mode.
     nengfoubianji(false);
     // 10. The sieve calculator's inputs, if saved before.
-    const std::string shaifen = joinPath(folder, "shaifen.qsd");
+    const std::string shaifen = joinPath(folder, sieveFileName());
     if (fileExists(shaifen))
         readShaifen(shaifen);
     // 11. The floating panels.
@@ -102,18 +103,15 @@ void Form1::layViewLabels()
 
 void Form1::readShaifen(const std::string &path)
 {
-    std::vector<QLineEdit *> boxes = {ctl<QLineEdit>(QStringLiteral("Text16")), ctl<QLineEdit>(QStringLiteral("Text17"))};
-    for (int i = 0; i <= 15; ++i) {
-        boxes.push_back(ctl<QLineEdit>(QStringLiteral("Text18"), i));
-        boxes.push_back(ctl<QLineEdit>(QStringLiteral("Text19"), i));
+    // Lines the file does not reach or cannot give as text leave their boxes empty.
+    const auto lines = readSieveFile(path);
+    const auto in = sieveInputsFromLines(lines);
+    for (int g = 0; g < 2; ++g) {
+        ctl<QLineEdit>(g == 0 ? QStringLiteral("Text16") : QStringLiteral("Text17"))->setText(QString::fromStdString(in[g].m0));
+        for (int i = 0; i < kSieveCalcRows; ++i)
+            ctl<QLineEdit>(g == 0 ? QStringLiteral("Text18") : QStringLiteral("Text19"), i)
+                ->setText(QString::fromStdString(in[g].m1[i]));
     }
-    // A file that cannot be read fills nothing; a short one fills the boxes it reaches.
-    const auto lines = readAnsiLines(path);
-    if (!lines)
-        return;
-    const size_t n = std::min(lines->size(), boxes.size());
-    for (size_t k = 0; k < n; ++k)
-        boxes[k]->setText(QString::fromStdString((*lines)[k]));
 }
 
 void Form1::showEvent(QShowEvent *event)
