@@ -2,12 +2,23 @@
 
 #include "platform/files.h"
 
-#include <QDesktopServices>
-#include <QUrl>
+#include <QStandardPaths>
 
 namespace kx {
 
 namespace {
+std::function<bool(const std::string &)> &opener()
+{
+    static std::function<bool(const std::string &)> f;
+    return f;
+}
+
+// The desktop's default handler of documents and addresses.
+bool openWithHandler(const std::string &what)
+{
+    const QString handler = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    return !handler.isEmpty() && startDetached(handler.toStdString(), {what});
+}
 
 class RealDesktop : public Desktop {
 public:
@@ -17,14 +28,26 @@ public:
     }
     bool openUrl(const std::string &address) override
     {
-        const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
-        return url.isValid() && QDesktopServices::openUrl(url);
+        // Only web addresses: anything else could name a file or a command.
+        if (address.rfind("https://", 0) != 0 && address.rfind("http://", 0) != 0)
+            return false;
+        return openWithHandler(address);
     }
 };
 
 Desktop *g_installed = nullptr;
-
 } // namespace
+
+bool openDocument(const std::string &path)
+{
+    if (path.empty() || path[0] != '/')
+        return false;
+    if (opener())
+        return opener()(path);
+    return openWithHandler(path);
+}
+
+void setDocumentOpener(std::function<bool(const std::string &)> f) { opener() = std::move(f); }
 
 Desktop &desktop()
 {

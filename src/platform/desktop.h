@@ -1,12 +1,22 @@
 #pragma once
-// Starting other programs and opening web pages, through one interface that
-// tests can replace. Programs start by absolute path with an argument list,
-// never through a shell, and are never waited for.
+// The desktop: opening a document or a web page in the program the desktop
+// has for it, and starting other programs. Programs start by absolute path
+// with an argument list, never through a shell, and are never waited for.
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace kx {
 
+// Opens the file (an absolute path) with the desktop's default handler
+// (xdg-open, found on the search path and started without a shell). False
+// when the path is not absolute or no handler could be started.
+bool openDocument(const std::string &path);
+
+// Tests replace the opener; an empty function restores the desktop's.
+void setDocumentOpener(std::function<bool(const std::string &)> opener);
+
+// Program starts and web pages, through one interface that tests can replace.
 class Desktop {
 public:
     virtual ~Desktop() = default;
