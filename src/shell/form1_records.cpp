@@ -177,7 +177,8 @@ void Form1::Timer1_Timer()
     skip([&] {
         if (bianji_moshi) {
             skip([&] { chexiao_huifu_shuju(QStringLiteral("记录")); });
-            setBoxText(s.Label6, QStringLiteral("操作: %1/%2").arg(caozuo_weizhi - 1).arg(caozuo_zuida - 1));
+            setBoxText(s.Label6, QStringLiteral("操作: %1/%2")
+                                     .arg(QString::number(caozuo_weizhi - 1), QString::number(caozuo_zuida - 1)));
         } else {
             caozuo_weizhi = 0;
             caozuo_zuida = 0;
