@@ -12,6 +12,7 @@ enum ErrorNumber : int {
     kErrDivisionByZero = 11,
     kErrTypeMismatch = 13,
     kErrFileNotFound = 53,
+    kErrEntryPointNotFound = 453, // a function missing from a shared library
     kErrNoCurrentRecord = 3021, // the record navigator stands on no row
     kErrDatabase = 3049,        // the database could not be read or written
     kErrReadOnly = 3027,        // the database cannot be written
