@@ -51,7 +51,7 @@ ScriptedDialogs &ScriptedDialogs::expectSaveFile(std::optional<QString> answer)
 
 ScriptedDialogs &ScriptedDialogs::expectSaveFileAs(std::optional<QString> answer, int filter)
 {
-    script_.push_back({Kind::SaveFile, {}, false, std::move(answer), filter});
+    script_.push_back({Kind::SaveFile, {}, false, std::move(answer), {}, filter});
     return *this;
 }
 

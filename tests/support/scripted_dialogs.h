@@ -49,8 +49,8 @@ private:
         QString text;
         bool yes = false;
         std::optional<QString> answer;
-        int filter = 1;
         QString title; // of an exclamation box
+        int filter = 1;
     };
     std::optional<Step> next(Kind kind, const QString &text);
 
