@@ -281,3 +281,34 @@ TEST(Migration, AFileThatCannotBeMigratedIsLeftAsItWasAndReported)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1); // no copy left
     EXPECT_EQ(RecipeDatabase::open(path) != nullptr, true);
 }
+
+TEST(Layout, OtherProgramsReadAndWriteTable配方AsATable)
+{
+    const auto dir = freshDir("view");
+    const auto path = (dir / "沥青配方表").string();
+    makeDb(path, {{{"配方编号", "1"}, {"查询值", "q"}}});
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    const auto rows = [&](const char *sql) {
+        std::vector<std::string> out;
+        sqlite3_stmt *st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(other, sql, -1, &st, nullptr), SQLITE_OK) << sql;
+        while (st && sqlite3_step(st) == SQLITE_ROW) {
+            std::string row;
+            for (int i = 0; i < sqlite3_column_count(st); ++i)
+                row += (i ? "|" : "") + std::string(reinterpret_cast<const char *>(sqlite3_column_text(st, i)));
+            out.push_back(row);
+        }
+        sqlite3_finalize(st);
+        return out;
+    };
+    EXPECT_EQ(rows("SELECT count(*) FROM pragma_table_info('配方')"), std::vector<std::string>{"219"});
+    const char *writes = "INSERT INTO 配方 (配方编号, 沥青型号, 查询备份01) VALUES ('2', 'AC-13', 't');"
+                         "UPDATE 配方 SET 沥青型号 = 'SMA', 查询值 = 'v' WHERE 配方编号 = '1';"
+                         "INSERT INTO 配方 (配方编号) VALUES ('3'); DELETE FROM 配方 WHERE 配方编号 = '3';";
+    ASSERT_EQ(sqlite3_exec(other, writes, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(other);
+    EXPECT_EQ(rows("SELECT id, 配方编号, 沥青型号, 年, 查询值, 查询备份01 FROM 配方 ORDER BY id"),
+              (std::vector<std::string>{"1|1|SMA||v|", "2|2|AC-13|||t"}));
+    EXPECT_EQ(rows("SELECT count(*) FROM 配方查询"), std::vector<std::string>{"2"});
+    sqlite3_close(other);
+}
