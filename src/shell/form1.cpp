@@ -23,28 +23,6 @@
 
 namespace kx {
 
-void Form1::registerMenu(QAction *a, QMenu *m, const QString &name, int index)
-{
-    const QString k = controlKey(name, index);
-    Q_ASSERT(!menuItems_.contains(k));
-    a->setObjectName(k);
-    menuItems_.insert(k, a);
-    if (m) {
-        m->setObjectName(k);
-        menus_.insert(k, m);
-    }
-}
-
-QAction *Form1::menuItem(const QString &name, int index) const
-{
-    return menuItems_.value(controlKey(name, index), nullptr);
-}
-
-QMenu *Form1::menu(const QString &name, int index) const
-{
-    return menus_.value(controlKey(name, index), nullptr);
-}
-
 QTimer *Form1::timer(const QString &name) const
 {
     return findChild<QTimer *>(name);
@@ -149,17 +127,8 @@ QAction *Form1::addMenuItem(QMenu *parent, const QString &name, int index, const
     if (caption == QLatin1String("-"))
         a->setSeparator(true);
     parent->addAction(a);
-    registerMenu(a, nullptr, name, index);
+    menus_.add(a, nullptr, name, index);
     return a;
-}
-
-void Form1::removeMenuItem(const QString &name, int index)
-{
-    const QString k = controlKey(name, index);
-    if (QAction *a = menuItems_.take(k)) {
-        menus_.remove(k);
-        delete a;
-    }
 }
 
 void Form1::buildMenus()
@@ -172,7 +141,7 @@ void Form1::buildMenus()
             pm->addMenu(m);
         else
             static_cast<QMenuBar *>(parent)->addMenu(m);
-        registerMenu(m->menuAction(), m, name, index);
+        menus_.add(m->menuAction(), m, name, index);
         return m;
     };
     auto item = [this](QMenu *parent, const QString &name, int index, const QString &caption,
@@ -231,7 +200,7 @@ void Form1::buildMenus()
             continue;
         }
         const QString caption = i == 0 ? QStringLiteral("将1#-6#全部转换为除粉后通过量(&A)")
-                                       : QStringLiteral("将%1#转换(&%2)").arg(i - 1).arg(QChar('B' + i - 2));
+                                       : QStringLiteral("将%1#转换(&%2)").arg(QString::number(i - 1), QChar('B' + i - 2));
         QMenu *m = sub(chufen, "chufen1", i, caption);
         const int k = i == 0 ? 0 : i - 1; // chu0 for all bins, chuk for bin k
         for (int e = 0; e <= 11; ++e) {
@@ -244,7 +213,7 @@ void Form1::buildMenus()
     for (int i = 0; i <= 7; ++i) {
         const QString caption = i == 0   ? QStringLiteral("将1#-6#全部转换为除顶层废料后通过量(&A)")
                                 : i == 1 ? QStringLiteral("-")
-                                         : QStringLiteral("将%1#转换(&%2)").arg(i - 1).arg(QChar('B' + i - 2));
+                                         : QStringLiteral("将%1#转换(&%2)").arg(QString::number(i - 1), QChar('B' + i - 2));
         item(waste, "chufeiliao1", i, caption, [this, i] { chufeiliao1_Click(i); });
     }
     bare(jisuan);
