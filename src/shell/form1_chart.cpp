@@ -4,7 +4,6 @@
 #include "analysis/chart.h"
 #include "analysis/hot_bins.h"
 #include "shell/form1.h"
-#include "shell/form1_records.h"
 #include "shell/panels/chart_panel.h"
 #include "shell/panels/detail_panel.h"
 #include "shell/vbcolor.h"
