@@ -142,7 +142,7 @@ void BM_WindowSave(benchmark::State &state)
         state.PauseTiming();
         f.bianji_Click(3);
         b.stopTimers();
-        Form1::setBoxText(f.control(QStringLiteral("zhibiao")), QString::number(++n));
+        setBoxText(f.control(QStringLiteral("zhibiao")), QString::number(++n));
         state.ResumeTiming();
         f.baocun_Click();
     }
@@ -211,10 +211,10 @@ void BM_Timer4TickUnchanged(benchmark::State &state)
     const auto label = [&](const char *name, int i) { return f.ctl<QLabel>(QString::fromLatin1(name), i); };
     for (int i = 1; i <= 7; ++i) {
         if (i <= 6) {
-            label("xiangxi_cang", i)->setText(Form1::boxText(f.control(QStringLiteral("cang"), i)));
-            label("xiangxi_shaikongfanwei", i)->setText(Form1::boxText(f.control(QStringLiteral("shaikongfanwei"), i)));
+            label("xiangxi_cang", i)->setText(boxText(f.control(QStringLiteral("cang"), i)));
+            label("xiangxi_shaikongfanwei", i)->setText(boxText(f.control(QStringLiteral("shaikongfanwei"), i)));
         }
-        label("xiangxi_Text20", i)->setText(Form1::boxText(f.control(QStringLiteral("Text20"), i)));
+        label("xiangxi_Text20", i)->setText(boxText(f.control(QStringLiteral("Text20"), i)));
         label("xiangxi_shaipeihebi", i)->setText(label("Lab_shaipeihebi", i)->text());
     }
     for (auto _ : state)
@@ -229,7 +229,7 @@ void BM_Timer4TickWithRefresh(benchmark::State &state)
     Form1 &f = *b.form;
     int n = 0;
     for (auto _ : state) {
-        Form1::setBoxText(f.control(QStringLiteral("zhibiao")), QString::number(++n));
+        setBoxText(f.control(QStringLiteral("zhibiao")), QString::number(++n));
         f.Timer4_Timer();
     }
 }

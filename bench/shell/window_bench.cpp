@@ -28,7 +28,7 @@ void fill(Form1 &f, int variant)
         {1, 22, 98, 7, 18, 12.5},       {1, 14, 95, 5, 14, 9.5},        {0.5, 8, 85, 4, 7, 6},
     };
     auto set = [&f](const QString &name, int index, const QString &text) {
-        Form1::setBoxText(f.control(name, index), text);
+        setBoxText(f.control(name, index), text);
     };
     for (int r = 1; r <= 15; ++r) {
         const QString row = QStringLiteral("Text%1").arg(r);
@@ -52,9 +52,9 @@ void fill(Form1 &f, int variant)
     set(QStringLiteral("liqingsunhao"), -1, QStringLiteral("0.5"));
     set(QStringLiteral("liqingjiage"), -1, QStringLiteral("4199"));
     set(QStringLiteral("Combo1"), -1, QStringLiteral("3"));
-    for (size_t i = 0; i < f.boundControls().size(); ++i)
-        if (QLabel *l = f.viewLabels()[i])
-            l->setText(Form1::boxText(f.boundControls()[i]));
+    for (size_t i = 0; i < f.sheet().boundControls().size(); ++i)
+        if (QLabel *l = f.sheet().viewLabels()[i])
+            l->setText(boxText(f.sheet().boundControls()[i]));
 }
 
 // The window, made once the application exists and gone before it ends.

@@ -3,7 +3,9 @@
 // place, the panels, the menus, start-up and shutdown, and the switch between
 // view and edit mode. Every control's objectName is its name, with "_" and the
 // element index for an element of a control array ("Text20_3", "Lab_Text1_5").
-#include "shell/data_control.h"
+#include "analysis/curve_client.h"
+#include "shell/controls.h"
+#include "shell/recipe_sheet.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -14,16 +16,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
-#include <optional>
 
 class QAction;
-class QCheckBox;
-class QComboBox;
-class QFrame;
-class QLabel;
-class QLineEdit;
 class QMenu;
 class QScrollArea;
 class QTimer;
@@ -31,28 +28,41 @@ class QTimer;
 namespace kx {
 
 struct Numbering;
+class BusyPanel;
+class ChartPanel;
+class DetailPanel;
+class NotesFrame;
+class SieveCalcPanel;
+class SpecImagePanel;
 
-// Geometry in twips of the parent's client area (15 twips per pixel).
-struct Twips {
-    int left, top, width, height;
-};
-constexpr int twipsToPixels(int twips) { return (twips >= 0 ? twips + 7 : twips - 7) / 15; }
-QRect toPixels(const Twips &t);
-
-class Form1 : public QMainWindow, public BoundSheet {
+class Form1 : public QMainWindow {
     Q_OBJECT
 public:
     // Builds every control and runs Form_Load.
     explicit Form1(QWidget *parent = nullptr);
     ~Form1() override;
 
-    // A control by name and element index (-1 for a single control); nullptr if none.
-    QWidget *control(const QString &name, int index = -1) const;
+    // The sheet and the panels, typed: the way code reaches the window's controls.
+    RecipeSheet &sheet() { return *sheet_; }
+    const RecipeSheet &sheet() const { return *sheet_; }
+    ChartPanel &chart() const { return *chart_; }
+    NotesFrame &notes() const { return *notes_; }
+    SpecImagePanel &specImage() const { return *specImage_; }
+    DetailPanel &detail() const { return *detail_; }
+    SieveCalcPanel &sieveCalc() const { return *sieveCalc_; }
+    BusyPanel &busyPanel() const { return *busyPanel_; }
+    DataControl *data1() const { return sheet_->data1; }
+    QScrollArea *scrollArea() const { return scroll_; }
+
+    // For tests: a control by name and element index (-1 for a single
+    // control), nullptr if none; a timer by name.
+    QWidget *control(const QString &name, int index = -1) const { return registry_.find(name, index); }
     template <class T>
     T *ctl(const QString &name, int index = -1) const
     {
         return qobject_cast<T *>(control(name, index));
     }
+    QTimer *timer(const QString &name) const;
     // A menu item (or submenu's item) by name and element index; nullptr if none.
     QAction *menuItem(const QString &name, int index = -1) const;
     // A menu or submenu by name and element index; nullptr if none.
@@ -61,25 +71,6 @@ public:
     QAction *addMenuItem(QMenu *parent, const QString &name, int index, const QString &caption);
     // Removes an item created by addMenuItem (or at design).
     void removeMenuItem(const QString &name, int index);
-
-    QTimer *timer(const QString &name) const;
-    DataControl *data1() const { return data1_; }
-    QWidget *sheet() const { return sheet_; }
-    QScrollArea *scrollArea() const { return scroll_; }
-
-    // The bound controls in boundColumns() order, and the view label of each
-    // text box (nullptr for the check boxes and Combo1).
-    const std::vector<QWidget *> &boundControls() const { return bound_; }
-    const std::vector<QLabel *> &viewLabels() const { return viewLabels_; }
-
-    // Text of a label, text box, combo box or check box ("0" / "1"), as the
-    // navigator exchanges it; setBoxText leaves an equal text untouched.
-    static QString boxText(const QWidget *box);
-    static void setBoxText(QWidget *box, const QString &text);
-
-    // BoundSheet
-    void showBound(const std::vector<std::string> &texts) override;
-    std::vector<std::string> boundTexts() const override;
 
     // Opens the record navigator on its database and starts the timers; runs
     // once after the window is first shown. A database that cannot be opened
@@ -90,7 +81,7 @@ public:
     bool bianji_moshi = false;    // edit mode
     QString kaishi_biaozhi;       // start flag, "开始" until the start-up work ran
     QString tingzhi;              // optimisation stop request, "停止" means stop
-    std::shared_ptr<void> quxian; // the curve object, created by the chart on first use
+    std::unique_ptr<CurveClient> quxian; // the curve object, created by the chart on first use
     QPointer<QWidget> qvt_dayin;  // the print window, when loaded
     QPointer<QWidget> Form8;      // the small window of the title-bar redraw, when loaded
     std::array<QString, 15> fuzhi_hecheng; // copied blend, [r - 1] = row r; kept for the whole run
@@ -113,9 +104,6 @@ public:
     void Timer3_Timer();
     void Timer4_Timer();
     void chengxukaishi();
-
-    // Reads the sieve-calculator data file into Text16, Text17, Text18(i), Text19(i).
-    void readShaifen(const std::string &path);
 
     // ---- records: status, change watcher, record commands, queries ----
     QString bianji_dongzuo;                     // action word of the last record command
@@ -192,28 +180,26 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    friend class SheetBuilder;
-    void registerControl(QWidget *w, const QString &name, int index);
     void registerMenu(QAction *a, QMenu *m, const QString &name, int index);
-    // Like control(), but a missing control is a failure (error 340).
-    QWidget *need(const QString &name, int index = -1) const;
-
-    void buildSheet();
     void buildMenus();
+    void wireControls();     // the sheet's and panels' signals to the handlers
     void wireCalcControls(); // mouse handlers of the sheet's labels and stop switches
-    void layViewLabels();
     void showMessageForFailure(const QString &prefix, int number);
 
+    ControlRegistry registry_;
     QScrollArea *scroll_ = nullptr;
-    QWidget *sheet_ = nullptr;
-    DataControl *data1_ = nullptr;
-    QHash<QString, QWidget *> controls_;
+    std::unique_ptr<RecipeSheet> sheet_;
+    ChartPanel *chart_ = nullptr;
+    NotesFrame *notes_ = nullptr;
+    SpecImagePanel *specImage_ = nullptr;
+    DetailPanel *detail_ = nullptr;
+    SieveCalcPanel *sieveCalc_ = nullptr;
+    BusyPanel *busyPanel_ = nullptr;
+    QTimer *Timer1 = nullptr; // status, 100 ms
+    QTimer *Timer3 = nullptr; // delete-all, 250 ms
+    QTimer *Timer4 = nullptr; // change watcher, 100 ms
     QHash<QString, QAction *> menuItems_;
     QHash<QString, QMenu *> menus_;
-    QHash<QString, QTimer *> timers_;
-    std::vector<QWidget *> bound_;
-    std::vector<QLabel *> viewLabels_;
-    std::vector<QWidget *> editOnly_; // shown in edit mode, hidden in view mode
     bool opened_ = false;
     bool unloading_ = false;
 

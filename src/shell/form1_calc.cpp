@@ -13,6 +13,7 @@
 #include "calc/preset.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "shell/panels/notes_frame.h"
 #include "shell/vbcolor.h"
 
 #include <QAction>
@@ -38,7 +39,6 @@ constexpr int kErrFileAccess = 75; // a file that exists but cannot be read
 std::string utf8(const QString &s) { return s.toStdString(); }
 QString fromUtf8(const std::string &s) { return QString::fromStdString(s); }
 
-QString rowName(int r) { return QStringLiteral("Text%1").arg(r); }
 
 
 
@@ -121,112 +121,17 @@ private:
 
 } // namespace
 
-// ---------------------------------------------------------------- reading the sheet
-
-namespace {
-
-SheetTexts readSheet(const Form1 &f)
-{
-    SheetTexts s;
-    auto box = [&f](const QString &name, int index) { return utf8(Form1::boxText(f.control(name, index))); };
-    for (int r = 1; r <= kSieveRows; ++r) {
-        const QString row = rowName(r);
-        for (int j = 1; j <= kBinColumns; ++j)
-            s.passing[r - 1][j - 1] = box(row, j);
-        s.lower[r - 1] = box(row, 11);
-        s.upper[r - 1] = box(row, 12);
-        s.target[r - 1] = box(QStringLiteral("mubiao"), r);
-        s.targetLabel[r - 1] = box(QStringLiteral("Lab_mubiao"), r);
-    }
-    for (int j = 1; j <= kBinColumns; ++j) {
-        s.proportion[j - 1] = box(QStringLiteral("Text20"), j);
-        s.price[j - 1] = box(QStringLiteral("jiage"), j);
-    }
-    s.asphaltRatio = box(QStringLiteral("youshibi"), -1);
-    s.aggregateLoss = box(QStringLiteral("kuangliaosunhao"), -1);
-    s.asphaltLoss = box(QStringLiteral("liqingsunhao"), -1);
-    s.asphaltPrice = box(QStringLiteral("liqingjiage"), -1);
-    s.factor = box(QStringLiteral("Combo1"), -1);
-    s.remarks = box(QStringLiteral("shuoming"), -1);
-    return s;
-}
-
-PassingTexts readPassing(const Form1 &f)
-{
-    PassingTexts cells;
-    for (int r = 1; r <= kSieveRows; ++r)
-        for (int j = 1; j <= kBinColumns; ++j)
-            cells[r - 1][j - 1] = utf8(Form1::boxText(f.control(rowName(r), j)));
-    return cells;
-}
-
-std::array<std::string, kSieveRows> readColumn(const Form1 &f, int element)
-{
-    std::array<std::string, kSieveRows> out;
-    for (int r = 1; r <= kSieveRows; ++r)
-        out[r - 1] = utf8(Form1::boxText(f.control(rowName(r), element)));
-    return out;
-}
-
-void writeCells(const Form1 &f, const std::vector<CellWrite> &writes)
-{
-    for (const CellWrite &w : writes)
-        Form1::setBoxText(f.control(rowName(w.row), w.bin), fromUtf8(w.text));
-}
-
-} // namespace
-
 std::optional<double> Form1::jisuanwucha(int *failure) const
 {
-    return kx::jisuanwucha(readSheet(*this), failure);
+    return kx::jisuanwucha(sheet_->read(), failure);
 }
 
 // ---------------------------------------------------------------- Command1: the calculation
 
 void Form1::Command1_Click()
 {
-    const SheetResults res = calculateSheet(readSheet(*this));
-
-    if (res.total)
-        setBoxText(need(QStringLiteral("hecheng"), 20), fromUtf8(*res.total));
-    for (int r = 1; r <= kSieveRows; ++r)
-        if (const auto &b = res.blend[r - 1])
-            setBoxText(need(QStringLiteral("hecheng"), r), fromUtf8(*b));
-    if (res.cost)
-        setBoxText(need(QStringLiteral("zongjiage")), fromUtf8(*res.cost));
-    for (int r = 1; r <= kSieveRows; ++r)
-        if (const auto &c = res.ratio[r - 1])
-            setBoxText(need(QStringLiteral("chazhi"), r), fromUtf8(*c));
-    if (res.score)
-        setBoxText(need(QStringLiteral("wuchazhi")), fromUtf8(*res.score));
-    if (res.factorCopy)
-        setBoxText(need(QStringLiteral("Label7")), fromUtf8(*res.factorCopy));
-    if (res.remarksCopy)
-        setBoxText(need(QStringLiteral("Label8")), fromUtf8(*res.remarksCopy));
-
-    for (int r = 1; r <= kSieveRows; ++r) {
-        if (const auto &c = res.blendColours[r - 1]) {
-            QWidget *blend = need(QStringLiteral("hecheng"), r);
-            setForeColorIfChanged(blend, c->fore);
-            setBackColorIfChanged(blend, c->back);
-            setBackColorIfChanged(need(QStringLiteral("Shape1"), r), c->back);
-        }
-        if (const auto &c = res.targetColours[r - 1]) {
-            setForeColorIfChanged(need(QStringLiteral("Lab_mubiao"), r), c->labelFore);
-            QWidget *target = need(QStringLiteral("mubiao"), r);
-            setForeColorIfChanged(target, c->boxFore);
-            setBackColorIfChanged(target, c->boxBack);
-        }
-        if (const auto &c = res.limitColours[r - 1]) {
-            const QString row = rowName(r);
-            for (int e : {11, 12}) {
-                setForeColorIfChanged(need(QStringLiteral("Lab_") + row, e), c->labelFore);
-                QWidget *limit = need(row, e);
-                setForeColorIfChanged(limit, c->boxFore);
-                setBackColorIfChanged(limit, c->boxBack);
-            }
-        }
-    }
+    const SheetResults res = calculateSheet(sheet_->read());
+    sheet_->write(res);
 
     // A step that failed stopped the calculation there; its caller decides.
     if (res.failure != 0)
@@ -261,7 +166,7 @@ void Form1::chu_Click(int k, int index)
         return;
     const int first = k == 0 ? 1 : k;
     const int last = k == 0 ? 6 : k;
-    writeCells(*this, removeFines(readPassing(*this), first, last, fraction));
+    sheet_->writeCells(removeFines(sheet_->readPassing(), first, last, fraction));
 }
 
 void Form1::chufeiliao1_Click(int index)
@@ -271,24 +176,24 @@ void Form1::chufeiliao1_Click(int index)
         return; // the separator
     if (!dialogs().yesNo(fromUtf8(topWasteConfirmText(index))))
         return;
-    writeCells(*this, removeTopWaste(readPassing(*this), first, last));
+    sheet_->writeCells(removeTopWaste(sheet_->readPassing(), first, last));
 }
 
 void Form1::kuangzhuanhuan1_Click(int)
 {
     if (!dialogs().yesNo(QStringLiteral("确实要_将矿料配合比转换为100%_吗?")))
         return;
+    RecipeSheet &s = *sheet_;
     std::array<std::string, kBinColumns> proportions;
     std::array<bool, kBinColumns> stopped{};
     for (int i = 1; i <= kBinColumns; ++i) {
-        proportions[i - 1] = utf8(boxText(need(QStringLiteral("Text20"), i)));
-        stopped[i - 1] = ticked(need(QStringLiteral("Check2"), i));
+        proportions[i - 1] = utf8(s.Text20[i]->text());
+        stopped[i - 1] = ticked(s.Check2[i]);
     }
-    const auto written =
-        rescaleProportions(proportions, stopped, utf8(boxText(need(QStringLiteral("hecheng"), 20))));
+    const auto written = rescaleProportions(proportions, stopped, utf8(s.hecheng[20]->text()));
     for (int i = 1; i <= kBinColumns; ++i)
         if (const auto &t = written[i - 1])
-            setBoxText(need(QStringLiteral("Text20"), i), fromUtf8(*t));
+            setBoxText(s.Text20[i], fromUtf8(*t));
 }
 
 // ---------------------------------------------------------------- targets and presets
@@ -298,7 +203,7 @@ void Form1::fuzhi_mubiao_Click()
     if (!dialogs().yesNo(QStringLiteral("确实要_复制当前“合成级配”数值_吗?")))
         return;
     for (int r = 1; r <= kSieveRows; ++r)
-        fuzhi_hecheng[r - 1] = boxText(need(QStringLiteral("hecheng"), r));
+        fuzhi_hecheng[r - 1] = sheet_->hecheng[r]->text();
 }
 
 void Form1::shiyong_fuzhi_mubiao_Click()
@@ -313,17 +218,17 @@ void Form1::shiyong_fuzhi_mubiao_Click()
     if (!dialogs().yesNo(QStringLiteral("确实要_使用复制的“合成级配”数值作为“目标级配”_吗?")))
         return;
     for (int r = 1; r <= kSieveRows; ++r)
-        setBoxText(need(QStringLiteral("mubiao"), r), fuzhi_hecheng[r - 1]);
+        setBoxText(sheet_->mubiao[r], fuzhi_hecheng[r - 1]);
 }
 
 void Form1::pingjun_mubiao_Click()
 {
     if (!dialogs().yesNo(QStringLiteral("确实要_使用下限和上限平均值作为“目标级配”_吗?")))
         return;
-    const auto targets = meanTargets(readColumn(*this, 11), readColumn(*this, 12));
+    const auto targets = meanTargets(sheet_->readColumn(kLowerElement), sheet_->readColumn(kUpperElement));
     for (int r = 1; r <= kSieveRows; ++r)
         if (const auto &t = targets[r - 1])
-            setBoxText(need(QStringLiteral("mubiao"), r), fromUtf8(*t));
+            setBoxText(sheet_->mubiao[r], fromUtf8(*t));
 }
 
 void Form1::quzheng_Click(int index)
@@ -341,20 +246,20 @@ void Form1::quzheng_Click(int index)
         dialogs().message(name + QStringLiteral("设计级配文件不存在！"));
     } else {
         const auto lines = readAnsiLines(path); // the file is closed again once read
-        const bool keep = presetKeepsTargets(utf8(boxText(need(QStringLiteral("Label9")))), utf8(caption));
+        const bool keep = presetKeepsTargets(utf8(sheet_->Label9->text()), utf8(caption));
         PresetOutcome out;
         if (lines)
-            out = applyPreset(*lines, readColumn(*this, 11), readColumn(*this, 12), keep);
+            out = applyPreset(*lines, sheet_->readColumn(kLowerElement), sheet_->readColumn(kUpperElement), keep);
         else
             out.failure = kErrFileAccess;
         // The limits read before a line that failed stay written.
         for (int r = 1; r <= kSieveRows; ++r) {
             if (const auto &l = out.lower[r - 1])
-                setBoxText(need(rowName(r), 11), fromUtf8(*l));
+                setBoxText(sheet_->Text[r][kLowerElement], fromUtf8(*l));
             if (const auto &u = out.upper[r - 1])
-                setBoxText(need(rowName(r), 12), fromUtf8(*u));
+                setBoxText(sheet_->Text[r][kUpperElement], fromUtf8(*u));
             if (const auto &t = out.target[r - 1])
-                setBoxText(need(QStringLiteral("mubiao"), r), fromUtf8(*t));
+                setBoxText(sheet_->mubiao[r], fromUtf8(*t));
         }
         if (out.failure != 0)
             dialogs().message(QStringLiteral("quzheng_Click错误,错误号:") + QString::number(out.failure));
@@ -371,48 +276,40 @@ void Form1::quzheng_Click(int index)
 
 void Form1::Check2_Click(int index)
 {
-    QTimer *timer1 = timer(QStringLiteral("Timer1"));
-    timer1->stop();
+    Timer1->stop();
     try {
-        QWidget *proportion = need(QStringLiteral("Text20"), index);
-        if (const auto t = stopSwitchProportion(bianji_moshi, ticked(need(QStringLiteral("Check2"), index)),
-                                                utf8(boxText(proportion))))
+        QLineEdit *proportion = sheet_->Text20[index];
+        if (const auto t = stopSwitchProportion(bianji_moshi, ticked(sheet_->Check2[index]), utf8(proportion->text())))
             setBoxText(proportion, fromUtf8(*t));
         Command4_Click();
     } catch (const std::exception &) {
         // The analysis skips what fails; the timer runs again all the same.
     }
-    timer1->start();
+    Timer1->start();
 }
 
 void Form1::Check3_Click(int)
 {
-    QTimer *timer1 = timer(QStringLiteral("Timer1"));
-    timer1->stop();
+    Timer1->stop();
     try {
         Command4_Click();
     } catch (const std::exception &) {
         // As for the bin stop boxes.
     }
-    timer1->start();
+    Timer1->start();
 }
 
 void Form1::Check1_Click(int)
 {
-    for (int i = 1; i <= kBinColumns; ++i) {
-        QWidget *proportion = control(QStringLiteral("Text20"), i);
-        QWidget *selected = control(QStringLiteral("Check1"), i);
-        if (proportion && selected)
-            proportion->setEnabled(!ticked(selected));
-    }
+    for (int i = 1; i <= kBinColumns; ++i)
+        sheet_->Text20[i]->setEnabled(!ticked(sheet_->Check1[i]));
 }
 
 void Form1::Label5_Click(int index)
 {
     const bool all = index == 0;
     for (int i = 1; i <= kBinColumns; ++i)
-        if (auto *c = ctl<QCheckBox>(QStringLiteral("Check1"), i))
-            c->setChecked(all); // a changed box runs Check1_Click
+        sheet_->Check1[i]->setChecked(all); // a changed box runs Check1_Click
 }
 
 // ---------------------------------------------------------------- the bin clipboard
@@ -429,12 +326,12 @@ void Form1::fuzhicang1_Click(int index)
         if (!dialogs().yesNo(QStringLiteral("确实要_复制") + number + QStringLiteral("#仓筛分数据_吗?")))
             return;
         for (int r = 1; r <= kSieveRows; ++r)
-            zhantieban[r - 1] = boxText(need(rowName(r), bin));
+            zhantieban[r - 1] = sheet_->Text[r][bin]->text();
     } else if (index == 1) {
         if (!dialogs().yesNo(QStringLiteral("确实要_在") + number + QStringLiteral("#仓使用“粘贴板”筛分数据_吗?")))
             return;
         for (int r = 1; r <= kSieveRows; ++r)
-            setBoxText(need(rowName(r), bin), zhantieban[r - 1]);
+            setBoxText(sheet_->Text[r][bin], zhantieban[r - 1]);
     }
 }
 
@@ -484,47 +381,44 @@ void Form1::Check2_MouseUp(int index, int button) { openPopup(*this, popupForChe
 
 void Form1::wireCalcControls()
 {
+    const RecipeSheet &s = *sheet_;
     auto *mouse = new SheetMouse(this);
-    auto plain = [&](const char *name, std::initializer_list<int> indices) {
-        for (int i : indices)
-            mouse->watch(control(QString::fromLatin1(name), i), SheetMouse::Plain, i);
-    };
-    auto plainRange = [&](const QString &name, int from, int to) {
+    auto plain = [&](QWidget *w) { mouse->watch(w, SheetMouse::Plain, -1); };
+    auto plainRange = [&](const auto &array, int from, int to) {
         for (int i = from; i <= to; ++i)
-            mouse->watch(control(name, i), SheetMouse::Plain, i);
+            plain(array[i]);
     };
-    for (int r = 1; r <= kSieveRows; ++r) {
-        const QString label = QStringLiteral("Lab_") + rowName(r);
-        for (int e : {1, 2, 3, 4, 5, 6, 7, 11, 12})
-            mouse->watch(control(label, e), SheetMouse::Plain, e);
-    }
-    plainRange(QStringLiteral("Lab_Text20"), 1, 7);
-    plainRange(QStringLiteral("Lab_mubiao"), 1, 15);
-    plainRange(QStringLiteral("Lab_cang"), 1, 6);
-    plainRange(QStringLiteral("Lab_shaikongfanwei"), 1, 6);
-    plainRange(QStringLiteral("Lab_chandi"), 1, 7);
-    plainRange(QStringLiteral("Lab_huayandanhao"), 1, 7);
-    plainRange(QStringLiteral("Lab_jiage"), 1, 7);
-    plain("Lab_shuoming", {-1});
-    plainRange(QStringLiteral("chazhi"), 1, 15);
-    plain("wuchazhi", {-1});
-    plainRange(QStringLiteral("shaikong"), 1, 15);
-    plainRange(QStringLiteral("taile"), 1, 15);
-    plain("Label1", {0, 1, 13, 17, 20, 22});
-    plainRange(QStringLiteral("Label3"), 0, 6);
-    plainRange(QStringLiteral("Label4"), 0, 2);
-    plain("Label7", {-1});
-    plain("Label8", {-1});
     for (int r = 1; r <= kSieveRows; ++r)
-        mouse->watch(control(QStringLiteral("hecheng"), r), SheetMouse::Hecheng, r);
-    mouse->watch(control(QStringLiteral("hecheng"), 20), SheetMouse::Hecheng, 20);
+        for (int e : kGridElements)
+            plain(s.Lab_Text[r][e]);
+    plainRange(s.Lab_Text20, 1, 7);
+    plainRange(s.Lab_mubiao, 1, 15);
+    plainRange(s.Lab_cang, 1, 6);
+    plainRange(s.Lab_shaikongfanwei, 1, 6);
+    plainRange(s.Lab_chandi, 1, 7);
+    plainRange(s.Lab_huayandanhao, 1, 7);
+    plainRange(s.Lab_jiage, 1, 7);
+    plain(s.Lab_shuoming);
+    plainRange(s.chazhi, 1, 15);
+    plain(s.wuchazhi);
+    plainRange(s.shaikong, 1, 15);
+    plainRange(s.taile, 1, 15);
+    for (int i : {0, 1, 13, 17, 20, 22})
+        plain(s.Label1[i]);
+    plainRange(notes_->Label3, 0, 6);
+    plainRange(s.Label4, 0, 2);
+    plain(s.Label7);
+    plain(s.Label8);
+    for (int r = 1; r <= kSieveRows; ++r)
+        mouse->watch(s.hecheng[r], SheetMouse::Hecheng, r);
+    mouse->watch(s.hecheng[20], SheetMouse::Hecheng, 20);
     for (int i = 0; i <= 46; ++i)
         if (i <= 24 || i >= 28)
-            mouse->watch(control(QStringLiteral("Label2"), i), SheetMouse::Label2, i);
+            mouse->watch(s.Label2[i], SheetMouse::Label2, i);
     for (int i = 1; i <= kBinColumns; ++i)
-        mouse->watch(control(QStringLiteral("Check2"), i), SheetMouse::Check2, i);
+        mouse->watch(s.Check2[i], SheetMouse::Check2, i);
     for (int i = 0; i <= 2; ++i)
-        mouse->watch(control(QStringLiteral("Label5"), i), SheetMouse::Label5, i);
+        mouse->watch(s.Label5[i], SheetMouse::Label5, i);
 }
 
 } // namespace kx

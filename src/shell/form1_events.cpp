@@ -8,6 +8,12 @@
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "shell/form_text.h"
+#include "shell/panels/busy_panel.h"
+#include "shell/panels/chart_panel.h"
+#include "shell/panels/detail_panel.h"
+#include "shell/panels/notes_frame.h"
+#include "shell/panels/sieve_calc_panel.h"
+#include "shell/panels/spec_image_panel.h"
 #include "shell/vbcolor.h"
 
 #include <QAction>
@@ -32,8 +38,6 @@ namespace kx {
 
 namespace {
 
-constexpr int kLabelOffset = 2; // 30 twips
-
 const char *const kOverLimitFactors[] = {"0", "10", "20", "50", "100", "200", "500", "1000"};
 
 
@@ -46,72 +50,40 @@ void Form1::showMessageForFailure(const QString &prefix, int number)
 
 void Form1::Form_Load()
 {
+    RecipeSheet &s = *sheet_;
     // 1. The over-limit factors.
-    auto *combo = ctl<QComboBox>(QStringLiteral("Combo1"));
-    const QString factor = combo->currentText();
-    combo->clear();
+    const QString factor = s.Combo1->currentText();
+    s.Combo1->clear();
     for (const char *f : kOverLimitFactors)
-        combo->addItem(QString::fromLatin1(f));
-    combo->setEditText(factor);
+        s.Combo1->addItem(QString::fromLatin1(f));
+    s.Combo1->setEditText(factor);
 
     // 2. Register the curve component: our own tool and library from the
     //    program folder, by absolute path; nothing waits for it, a failed start is ignored.
     const std::string &folder = programFolder();
-    startDetached(joinPath(folder, "regsvr32"), {joinPath(folder, "Splinora.so"), "/s"});
+    const RegistrationCommand registration = curveRegistrationCommand(folder);
+    startDetached(registration.program, registration.arguments);
 
     // 3. The chart measures in pixels already.
     // 4. The start-up work runs on the first tick of Timer1.
     kaishi_biaozhi = QStringLiteral("开始");
     // 5. The database; it is opened once the window shows.
-    data1_->setDatabaseName(QString::fromStdString(joinPath(joinPath(folder, "数据库"), "沥青配方表")));
+    s.data1->setDatabaseName(QString::fromStdString(joinPath(joinPath(folder, "数据库"), "沥青配方表")));
     // 6. The notes frame.
-    need(QStringLiteral("Frame1"))->move(toPixels({13560, 780, 0, 0}).topLeft());
+    notes_->move(toPixels({13560, 780, 0, 0}).topLeft());
     // 7. Every view label over its box.
-    layViewLabels();
+    s.layViewLabels();
     // 8. The optimisation busy panel.
-    need(QStringLiteral("Picture1_jisuan"))->move(toPixels({3480, 2640, 0, 0}).topLeft());
+    busyPanel_->move(toPixels({3480, 2640, 0, 0}).topLeft());
     // 9. View mode.
     nengfoubianji(false);
     // 10. The sieve calculator's inputs, if saved before.
     const std::string shaifen = joinPath(folder, sieveFileName());
     if (fileExists(shaifen))
-        readShaifen(shaifen);
+        sieveCalc_->readShaifen(shaifen);
     // 11. The floating panels.
-    for (const char *panel : {"Picture2", "Picture3", "Picture5"})
-        need(QString::fromLatin1(panel))->move(toPixels({1500, 1500, 0, 0}).topLeft());
-}
-
-void Form1::layViewLabels()
-{
-    for (size_t i = 0; i < bound_.size(); ++i) {
-        QLabel *label = viewLabels_[i];
-        if (!label)
-            continue;
-        QWidget *box = bound_[i];
-        const QString text = boxText(box);
-        if (label->text() != text)
-            label->setText(text);
-        const QRect g = box->geometry();
-        if (box->objectName().startsWith(QLatin1String("mubiao_"))) {
-            if (label->y() != g.y())
-                label->setGeometry(g);
-        } else if (label->y() != g.y() + kLabelOffset) {
-            label->setGeometry(g.x(), g.y() + kLabelOffset, g.width(), g.height() - kLabelOffset);
-        }
-    }
-}
-
-void Form1::readShaifen(const std::string &path)
-{
-    // Lines the file does not reach or cannot give as text leave their boxes empty.
-    const auto lines = readSieveFile(path);
-    const auto in = sieveInputsFromLines(lines);
-    for (int g = 0; g < 2; ++g) {
-        ctl<QLineEdit>(g == 0 ? QStringLiteral("Text16") : QStringLiteral("Text17"))->setText(QString::fromStdString(in[g].m0));
-        for (int i = 0; i < kSieveCalcRows; ++i)
-            ctl<QLineEdit>(g == 0 ? QStringLiteral("Text18") : QStringLiteral("Text19"), i)
-                ->setText(QString::fromStdString(in[g].m1[i]));
-    }
+    for (QWidget *panel : std::initializer_list<QWidget *>{specImage_, detail_, sieveCalc_})
+        panel->move(toPixels({1500, 1500, 0, 0}).topLeft());
 }
 
 void Form1::showEvent(QShowEvent *event)
@@ -127,15 +99,15 @@ void Form1::openRecords()
 {
     opened_ = true;
     try {
-        data1_->Refresh();
+        data1()->Refresh();
     } catch (const std::exception &e) {
         // The sheet keeps its design texts; the program goes on without records.
         dialogs().message(QStringLiteral("打不开配方数据库“%1”,错误号:%2")
-                              .arg(data1_->DatabaseName())
+                              .arg(data1()->DatabaseName())
                               .arg(errorNumberOf(e)));
     }
-    timer(QStringLiteral("Timer1"))->start();
-    timer(QStringLiteral("Timer4"))->start();
+    Timer1->start();
+    Timer4->start();
 }
 
 void Form1::Timer2_Timer() {}
@@ -157,27 +129,8 @@ void Form1::nengfoubianji(bool k)
         }
         Form8->show();
         Form8->hide();
-        // 4. Visibility.
-        for (QWidget *w : editOnly_)
-            w->setVisible(k);
-        need(QStringLiteral("Frame2"))->setVisible(!k);
-        // 5. Sheet headers.
-        for (int i = 1; i <= 6; ++i) {
-            auto *bin = qobject_cast<QLabel *>(need(QStringLiteral("Label2"), 2 * i + 26));
-            bin->setText(k ? QStringLiteral("%1#").arg(i) : QStringLiteral("%1#料仓").arg(i));
-            bin->resize(twipsToPixels(k ? 495 : 975), bin->height());
-            auto *screen = qobject_cast<QLabel *>(need(QStringLiteral("Label2"), i + 11));
-            screen->setText(k ? QStringLiteral("%1#").arg(i) : QStringLiteral("%1#筛").arg(i));
-            screen->resize(twipsToPixels(k ? 495 : 975), screen->height());
-        }
-        QWidget *filler = need(QStringLiteral("Label2"), 40);
-        filler->move(filler->x(), twipsToPixels(k ? 1250 : 1100));
-        QWidget *screenFiller = need(QStringLiteral("Label2"), 18);
-        screenFiller->move(screenFiller->x(), twipsToPixels(k ? 8580 : 8430));
-        // 6. Remarks colours.
-        QWidget *remarks = need(QStringLiteral("shuoming"));
-        setBackColor(remarks, k ? 0xF4E6F0 : 0xFFFFFF);
-        setForeColor(remarks, k ? 0xFF00FF : 0xFF0000);
+        // 4.-6. Visibility, sheet headers, remarks colours.
+        sheet_->setEditMode(k);
         // 7. Menus.
         auto enable = [this](const QString &name, int index, bool on) {
             QAction *a = menuItem(name, index);
@@ -197,10 +150,10 @@ void Form1::nengfoubianji(bool k)
         for (int i : {0, 1, 2, 3, 5, 6})
             enable(QStringLiteral("bianji"), i, !k);
         // 8. The navigator's buttons only in view mode.
-        data1_->setButtonsEnabled(!k);
+        data1()->setButtonsEnabled(!k);
         // 9. The quick-query pair is hidden either way.
-        need(QStringLiteral("Lab_cha"))->setVisible(false);
-        need(QStringLiteral("Text1_cha"))->setVisible(false);
+        sheet_->Lab_cha->setVisible(false);
+        sheet_->Text1_cha->setVisible(false);
     } catch (const std::exception &e) {
         showMessageForFailure(QStringLiteral("Sub nengfoubianji(k As Boolean)错误,错误号:"), errorNumberOf(e));
     }
@@ -255,8 +208,7 @@ void Form1::Form_KeyPress(int keyAscii)
 
 void Form1::Form_MouseMove(int, int, int, int)
 {
-    if (QWidget *magnifier = control(QStringLiteral("Picture4")))
-        magnifier->setVisible(false);
+    chart_->Picture4->setVisible(false);
 }
 
 void Form1::Form_MouseUp(int button, int, int, int)
@@ -291,7 +243,7 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseMove:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonPress: {
-        if (watched != sheet_ && watched != scroll_->viewport())
+        if (watched != sheet_->surface() && watched != scroll_->viewport())
             break;
         auto *surface = static_cast<QWidget *>(watched);
         auto *me = static_cast<QMouseEvent *>(event);

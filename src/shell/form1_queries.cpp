@@ -40,9 +40,9 @@ void Form1::chengxukaishi()
     {
         RecordWork::Quiet quiet(*this);
         try {
-            Recordset &rs = data1_->recordset();
+            Recordset &rs = data1()->recordset();
             rs.MoveLast();
-            data1_->setCaption(QStringLiteral("    记录: %1/%2").arg(rs.AbsolutePosition()).arg(rs.RecordCount()));
+            data1()->setCaption(QStringLiteral("    记录: %1/%2").arg(rs.AbsolutePosition()).arg(rs.RecordCount()));
         } catch (const std::exception &) {
         }
         try {
@@ -90,11 +90,11 @@ Numbering Form1::numberingWalk(const std::array<std::string, 12> *match)
     RecordWork::Quiet quiet(*this);
     // 2.-6. One read of the table: the largest number and the sorted type list.
     Numbering n;
-    if (!data1_->isOpen())
+    if (!data1()->isOpen())
         throw Failure(kErrNoCurrentRecord, "no records"); // nothing to walk
     std::exception_ptr failure;
     try {
-        n = scanNumbering(*data1_->database(), match);
+        n = scanNumbering(*data1()->database(), match);
         bianhaomax = n.bianhaomax;
     } catch (const std::exception &) {
         bianhaomax = 0;
@@ -133,8 +133,8 @@ void Form1::paixu_Click(int index)
 {
     try {
         // 1. The quick-query pair goes.
-        need(QStringLiteral("Lab_cha"))->setVisible(false);
-        need(QStringLiteral("Text1_cha"))->setVisible(false);
+        sheet_->Lab_cha->setVisible(false);
+        sheet_->Text1_cha->setVisible(false);
         // 2. The check mark.
         for (int i = 0; i <= 4; ++i) {
             if (QAction *a = menuItem(QStringLiteral("paixu"), i); a && !a->isSeparator()) {
@@ -149,9 +149,9 @@ void Form1::paixu_Click(int index)
         item->setChecked(true);
         // 3., 4. The new order, standing on its last row.
         RecordWork::Quiet quiet(*this);
-        data1_->setRecordSource(QString::fromUtf8(source));
-        data1_->Refresh();
-        Recordset &rs = data1_->recordset();
+        data1()->setRecordSource(QString::fromUtf8(source));
+        data1()->Refresh();
+        Recordset &rs = data1()->recordset();
         if (rs.RecordCount() > 0)
             rs.MoveLast();
     } catch (const std::exception &e) {
@@ -197,15 +197,15 @@ struct QueryEnd {
     Form1 &f;
     ~QueryEnd()
     {
-        f.timer(QStringLiteral("Timer1"))->start();
+        RecordWork::timer1(f)->start();
         f.unsetCursor();
     }
 };
 
 void hideQuickQuery(Form1 &f)
 {
-    RecordWork::need(f, "Lab_cha")->setVisible(false);
-    RecordWork::need(f, "Text1_cha")->setVisible(false);
+    f.sheet().Lab_cha->setVisible(false);
+    f.sheet().Text1_cha->setVisible(false);
 }
 
 } // namespace
@@ -236,8 +236,8 @@ void Form1::chakanmingcheng_Click(int index)
         hideQuickQuery(*this);
         if (index == 0) {
             dialogs().beep();
-            need(QStringLiteral("Lab_cha"))->setVisible(true);
-            QWidget *box = need(QStringLiteral("Text1_cha"));
+            sheet_->Lab_cha->setVisible(true);
+            QWidget *box = sheet_->Text1_cha;
             box->setVisible(true);
             box->setFocus();
             return;
@@ -261,7 +261,7 @@ void Form1::Text1_cha_KeyPress(int keyAscii)
     QueryEnd end{*this};
     try {
         hideQuickQuery(*this);
-        const QString text = boxText(need(QStringLiteral("Text1_cha")));
+        const QString text = sheet_->Text1_cha->text();
         if (!text.isEmpty())
             runQuery(*this, QueryKind::CustomType, text);
     } catch (const std::exception &) {

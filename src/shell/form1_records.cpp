@@ -11,6 +11,7 @@
 #include "shell/form_text.h"
 #include "store/normalise.h"
 #include "store/queries.h"
+#include "shell/panels/detail_panel.h"
 #include "shell/vbcolor.h"
 
 #include <QAction>
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTimer>
 
@@ -30,11 +32,6 @@
 namespace kx {
 
 namespace {
-
-constexpr uint32_t kGrey = 0x808080;
-constexpr uint32_t kBlue = 0xFF0000;
-constexpr uint32_t kOlive = 0x808000;
-constexpr uint32_t kShareRed = 0x0000C0;
 
 const QString kStopped = QStringLiteral("停用");
 
@@ -48,16 +45,9 @@ void skip(F &&step)
     }
 }
 
-QCheckBox *checkBox(const Form1 &f, const char *name, int i)
-{
-    return qobject_cast<QCheckBox *>(RecordWork::need(f, name, i));
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- helpers
-
-
 
 void setEnabledIfChanged(QWidget *w, bool enabled)
 {
@@ -74,7 +64,7 @@ void setVisibleIfChanged(QWidget *w, bool visible)
 
 RecordWork::Busy::Busy(Form1 &f) : f_(f)
 {
-    f_.timer(QStringLiteral("Timer1"))->stop();
+    f_.Timer1->stop();
     f_.setCursor(Qt::WaitCursor);
     ++f_.busyDepth_;
 }
@@ -82,22 +72,22 @@ RecordWork::Busy::Busy(Form1 &f) : f_(f)
 RecordWork::Busy::~Busy()
 {
     --f_.busyDepth_;
-    f_.timer(QStringLiteral("Timer1"))->start();
+    f_.Timer1->start();
     f_.unsetCursor();
 }
 
 RecordWork::Quiet::Quiet(Form1 &f) : f_(f)
 {
     if (f_.quietDepth_++ == 0)
-        f_.data1_->setSheet(nullptr);
+        f_.data1()->setSheet(nullptr);
 }
 
 RecordWork::Quiet::~Quiet()
 {
     if (--f_.quietDepth_ != 0)
         return;
-    DataControl *d = f_.data1_;
-    d->setSheet(&f_);
+    DataControl *d = f_.data1();
+    d->setSheet(f_.sheet_.get());
     try {
         if (d->isOpen() && d->recordset().hasCurrent() && d->recordset().editMode() == Recordset::EditMode::None)
             d->UpdateControls(); // shows the current row
@@ -112,7 +102,7 @@ void RecordWork::pause(Form1 &f, double seconds, const QString &caption)
     try {
         busyPause(seconds, [&] {
             if (!caption.isEmpty())
-                f.data1_->setCaption(caption);
+                f.data1()->setCaption(caption);
         });
     } catch (...) {
         --f.busyDepth_;
@@ -136,8 +126,8 @@ void Form1::Timer1_Timer()
     // 3. The record counter, centred on ten cells.
     skip([&] {
         QString counter;
-        if (data1_->isOpen()) {
-            Recordset &rs = data1_->recordset();
+        if (data1()->isOpen()) {
+            Recordset &rs = data1()->recordset();
             const long position = rs.hasCurrent() ? rs.AbsolutePosition() : -1;
             const auto number = [](long v) { return (v < 0 ? QString() : QStringLiteral(" ")) + QString::number(v); };
             counter = QStringLiteral("记录: ") + number(position + 1) + QStringLiteral("/") + number(rs.RecordCount());
@@ -146,50 +136,48 @@ void Form1::Timer1_Timer()
         const int n = static_cast<int>(std::floor(10.0 - w / 2.0));
         if (n > 0)
             counter.prepend(QString(n, QLatin1Char(' ')));
-        if (data1_->Caption() != counter)
-            data1_->setCaption(counter);
+        if (data1()->Caption() != counter)
+            data1()->setCaption(counter);
     });
     // 4. and 6. Proportion boxes, and the greying of stopped bins and screens.
+    RecipeSheet &s = *sheet_;
     for (int i = 1; i <= 7; ++i) {
-        skip([&] {
-            const bool stopped = checkBox(*this, "Check2", i)->isChecked();
-            const uint32_t box = stopped ? kGrey : kMagenta;
-            const uint32_t label = stopped ? kGrey : kBlue;
-            setForeColorIfChanged(need(QStringLiteral("Check2"), i), stopped ? kGrey : kRed);
-            if (i <= 6) {
-                setForeColorIfChanged(need(QStringLiteral("cang"), i), box);
-                setForeColorIfChanged(need(QStringLiteral("Lab_cang"), i), stopped ? kGrey : kBlack);
-            }
-            setForeColorIfChanged(need(QStringLiteral("Label2"), 2 * i + 26), stopped ? kGrey : kBlack);
-            for (int r = 1; r <= 15; ++r) {
-                setForeColorIfChanged(need(QStringLiteral("Text%1").arg(r), i), box);
-                setForeColorIfChanged(need(QStringLiteral("Lab_Text%1").arg(r), i), label);
-            }
-            for (const char *name : {"chandi", "huayandanhao", "jiage", "Text20"})
-                setForeColorIfChanged(need(QString::fromLatin1(name), i), box);
-            for (const char *name : {"Lab_chandi", "Lab_huayandanhao", "Lab_jiage"})
-                setForeColorIfChanged(need(QString::fromLatin1(name), i), label);
-            setForeColorIfChanged(need(QStringLiteral("Lab_Text20"), i), stopped ? kGrey : kOlive);
-            const bool automatic = checkBox(*this, "Check1", i)->isChecked();
-            setEnabledIfChanged(need(QStringLiteral("Text20"), i), !stopped && !automatic);
-            setVisibleIfChanged(need(QStringLiteral("Check1"), i), bianji_moshi && !stopped);
-        });
-        skip([&] {
-            const bool stopped = checkBox(*this, "Check3", i)->isChecked();
-            setForeColorIfChanged(need(QStringLiteral("Check3"), i), stopped ? kGrey : kRed);
-            setForeColorIfChanged(need(QStringLiteral("Label2"), i + 11), stopped ? kGrey : kBlack);
-            if (i <= 6) {
-                setForeColorIfChanged(need(QStringLiteral("shaikongfanwei"), i), stopped ? kGrey : kMagenta);
-                setForeColorIfChanged(need(QStringLiteral("Lab_shaikongfanwei"), i), stopped ? kGrey : kBlack);
-            }
-            setForeColorIfChanged(need(QStringLiteral("Lab_shaipeihebi"), i), stopped ? kGrey : kShareRed);
-        });
+        const bool stopped = s.Check2[i]->isChecked();
+        const uint32_t box = stopped ? kGrey : kMagenta;
+        const uint32_t label = stopped ? kGrey : kBlue;
+        setForeColorIfChanged(s.Check2[i], stopped ? kGrey : kRed);
+        if (i <= 6) {
+            setForeColorIfChanged(s.cang[i], box);
+            setForeColorIfChanged(s.Lab_cang[i], stopped ? kGrey : kBlack);
+        }
+        setForeColorIfChanged(s.Label2[2 * i + 26], stopped ? kGrey : kBlack);
+        for (int r = 1; r <= 15; ++r) {
+            setForeColorIfChanged(s.Text[r][i], box);
+            setForeColorIfChanged(s.Lab_Text[r][i], label);
+        }
+        for (QWidget *w : {s.chandi[i], s.huayandanhao[i], s.jiage[i], s.Text20[i]})
+            setForeColorIfChanged(w, box);
+        for (QWidget *w : {s.Lab_chandi[i], s.Lab_huayandanhao[i], s.Lab_jiage[i]})
+            setForeColorIfChanged(w, label);
+        setForeColorIfChanged(s.Lab_Text20[i], stopped ? kGrey : kOlive);
+        const bool automatic = s.Check1[i]->isChecked();
+        setEnabledIfChanged(s.Text20[i], !stopped && !automatic);
+        setVisibleIfChanged(s.Check1[i], bianji_moshi && !stopped);
+
+        const bool screenStopped = s.Check3[i]->isChecked();
+        setForeColorIfChanged(s.Check3[i], screenStopped ? kGrey : kRed);
+        setForeColorIfChanged(s.Label2[i + 11], screenStopped ? kGrey : kBlack);
+        if (i <= 6) {
+            setForeColorIfChanged(s.shaikongfanwei[i], screenStopped ? kGrey : kMagenta);
+            setForeColorIfChanged(s.Lab_shaikongfanwei[i], screenStopped ? kGrey : kBlack);
+        }
+        setForeColorIfChanged(s.Lab_shaipeihebi[i], screenStopped ? kGrey : kShareRed);
     }
     // 5. Undo status.
     skip([&] {
         if (bianji_moshi) {
             skip([&] { chexiao_huifu_shuju(QStringLiteral("记录")); });
-            setBoxText(need(QStringLiteral("Label6")), QStringLiteral("操作: %1/%2").arg(caozuo_weizhi - 1).arg(caozuo_zuida - 1));
+            setBoxText(s.Label6, QStringLiteral("操作: %1/%2").arg(caozuo_weizhi - 1).arg(caozuo_zuida - 1));
         } else {
             caozuo_weizhi = 0;
             caozuo_zuida = 0;
@@ -205,113 +193,96 @@ void Form1::Timer4_Timer()
     // then sees everything this tick would have synced.
     if (refreshing_)
         return;
+    RecipeSheet &s = *sheet_;
     bool changed = false;
-    const auto sync = [&](const QString &name, int index) {
-        skip([&] {
-            QWidget *box = need(name, index);
-            auto *label = qobject_cast<QLabel *>(need(QStringLiteral("Lab_") + name, index));
-            const QString text = boxText(box);
-            if (label->text() != text) {
-                label->setText(text);
-                changed = true;
-            }
-        });
+    const auto sync = [&](const QWidget *box, QLabel *label) {
+        const QString text = boxText(box);
+        if (label->text() != text) {
+            label->setText(text);
+            changed = true;
+        }
     };
     // 2..8. Boxes into their view labels, in the fixed order.
-    sync(QStringLiteral("fuhefeimingcheng"), -1);
-    sync(QStringLiteral("peifangbianhao"), -1);
+    sync(s.fuhefeimingcheng, s.Lab_fuhefeimingcheng);
+    sync(s.peifangbianhao, s.Lab_peifangbianhao);
     for (int i = 1; i <= 6; ++i) {
-        sync(QStringLiteral("cang"), i);
-        sync(QStringLiteral("shaikongfanwei"), i);
+        sync(s.cang[i], s.Lab_cang[i]);
+        sync(s.shaikongfanwei[i], s.Lab_shaikongfanwei[i]);
     }
-    for (int i : {1, 2, 3, 4, 5, 6, 7, 11, 12})
+    for (int e : kGridElements)
         for (int r = 1; r <= 15; ++r)
-            sync(QStringLiteral("Text%1").arg(r), i);
+            sync(s.Text[r][e], s.Lab_Text[r][e]);
     for (int r = 1; r <= 15; ++r)
-        sync(QStringLiteral("mubiao"), r);
+        sync(s.mubiao[r], s.Lab_mubiao[r]);
     for (int i = 1; i <= 7; ++i)
-        sync(QStringLiteral("Text20"), i);
-    for (const char *name : {"chandi", "huayandanhao", "jiage"})
-        for (int i = 1; i <= 7; ++i)
-            sync(QString::fromLatin1(name), i);
-    for (const char *name : {"youshibi", "liqingjiage", "kuangliaosunhao", "liqingsunhao", "shuoming", "zhibiao"})
-        sync(QString::fromLatin1(name), -1);
+        sync(s.Text20[i], s.Lab_Text20[i]);
+    for (int i = 1; i <= 7; ++i)
+        sync(s.chandi[i], s.Lab_chandi[i]);
+    for (int i = 1; i <= 7; ++i)
+        sync(s.huayandanhao[i], s.Lab_huayandanhao[i]);
+    for (int i = 1; i <= 7; ++i)
+        sync(s.jiage[i], s.Lab_jiage[i]);
+    sync(s.youshibi, s.Lab_youshibi);
+    sync(s.liqingjiage, s.Lab_liqingjiage);
+    sync(s.kuangliaosunhao, s.Lab_kuangliaosunhao);
+    sync(s.liqingsunhao, s.Lab_liqingsunhao);
+    sync(s.shuoming, s.Lab_shuoming);
+    sync(s.zhibiao, s.Lab_zhibiao);
     // 9. The date alone refreshes nothing.
-    for (const char *name : {"nian", "yue", "ri"}) {
-        skip([&] {
-            const QString n = QString::fromLatin1(name);
-            setBoxText(need(QStringLiteral("Lab_") + n), boxText(need(n)));
-        });
-    }
+    setBoxText(s.Lab_nian, s.nian->text());
+    setBoxText(s.Lab_yue, s.yue->text());
+    setBoxText(s.Lab_ri, s.ri->text());
     // An empty copy equals an unticked box, an empty text and a hidden frame.
     const auto same = [](const QString &copy, const QString &value, const QString &emptyMeans) {
         return copy.isEmpty() ? (value == emptyMeans || value.isEmpty()) : copy == value;
     };
     // 10. Bin stop boxes.
-    skip([&] {
-        std::array<QString, 7> now;
-        bool differs = false;
-        for (int i = 1; i <= 7; ++i) {
-            now[i - 1] = checkBox(*this, "Check2", i)->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
-            differs = differs || !same(bianhua_beifen[i - 1], now[i - 1], QStringLiteral("0"));
-        }
-        if (differs) {
-            for (int i = 0; i < 7; ++i)
-                bianhua_beifen[i] = now[i];
-            changed = true;
-        }
-    });
+    std::array<QString, 7> now;
+    bool differs = false;
+    for (int i = 1; i <= 7; ++i) {
+        now[i - 1] = s.Check2[i]->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+        differs = differs || !same(bianhua_beifen[i - 1], now[i - 1], QStringLiteral("0"));
+    }
+    if (differs) {
+        for (int i = 0; i < 7; ++i)
+            bianhua_beifen[i] = now[i];
+        changed = true;
+    }
     // 11. Over-limit factor.
-    skip([&] {
-        const QString factor = boxText(need(QStringLiteral("Combo1")));
-        if (!same(bianhua_beifen[7], factor, QString())) {
-            bianhua_beifen[7] = factor;
-            changed = true;
-        }
-    });
+    const QString factor = s.Combo1->currentText();
+    if (!same(bianhua_beifen[7], factor, QString())) {
+        bianhua_beifen[7] = factor;
+        changed = true;
+    }
     // 12. Stopped bins.
     for (int i = 1; i <= 7; ++i) {
-        skip([&] {
-            if (!checkBox(*this, "Check2", i)->isChecked())
-                return;
-            QWidget *proportion = need(QStringLiteral("Text20"), i);
-            if (boxText(proportion) != kStopped) {
-                setBoxText(proportion, kStopped);
-                changed = true;
-            }
-            QCheckBox *automatic = checkBox(*this, "Check1", i);
-            if (automatic->isChecked()) {
-                automatic->setChecked(false); // its change handler runs
-                changed = true;
-            }
-        });
-    }
-    // 13. Range warning.
-    skip([&] {
-        const QString visible = need(QStringLiteral("Shape2"), 12)->isHidden() ? QStringLiteral("0") : QStringLiteral("1");
-        if (!same(bianhua_beifen[8], visible, QStringLiteral("0"))) {
-            bianhua_beifen[8] = visible;
+        if (!s.Check2[i]->isChecked())
+            continue;
+        if (s.Text20[i]->text() != kStopped) {
+            setBoxText(s.Text20[i], kStopped);
             changed = true;
         }
-    });
+        if (s.Check1[i]->isChecked()) {
+            s.Check1[i]->setChecked(false); // its change handler runs
+            changed = true;
+        }
+    }
+    // 13. Range warning.
+    const QString visible = s.Shape2[12]->isHidden() ? QStringLiteral("0") : QStringLiteral("1");
+    if (!same(bianhua_beifen[8], visible, QStringLiteral("0"))) {
+        bianhua_beifen[8] = visible;
+        changed = true;
+    }
     // 14, 15. The detail panel against its sources.
-    const auto caption = [this](const char *name, int i) {
-        return qobject_cast<QLabel *>(need(QString::fromLatin1(name), i))->text();
-    };
-    for (int i = 1; i <= 6; ++i) {
-        skip([&] {
-            if (caption("xiangxi_shaikongfanwei", i) != boxText(need(QStringLiteral("shaikongfanwei"), i)) ||
-                caption("xiangxi_cang", i) != boxText(need(QStringLiteral("cang"), i)))
-                changed = true;
-        });
-    }
-    for (int i = 1; i <= 7; ++i) {
-        skip([&] {
-            if (caption("xiangxi_Text20", i) != boxText(need(QStringLiteral("Text20"), i)) ||
-                caption("xiangxi_shaipeihebi", i) != caption("Lab_shaipeihebi", i))
-                changed = true;
-        });
-    }
+    const DetailPanel &d = *detail_;
+    for (int i = 1; i <= 6; ++i)
+        if (d.xiangxi_shaikongfanwei[i]->text() != s.shaikongfanwei[i]->text() ||
+            d.xiangxi_cang[i]->text() != s.cang[i]->text())
+            changed = true;
+    for (int i = 1; i <= 7; ++i)
+        if (d.xiangxi_Text20[i]->text() != s.Text20[i]->text() ||
+            d.xiangxi_shaipeihebi[i]->text() != s.Lab_shaipeihebi[i]->text())
+            changed = true;
     // 16. The full refresh; its failure ends it and the tick silently.
     if (changed)
         skip([&] { Command2_Click(); });
@@ -344,14 +315,12 @@ void Form1::Command2_Click()
 
 void Form1::setTypeCaption()
 {
-    QLabel *label = qobject_cast<QLabel *>(need(QStringLiteral("Label9")));
+    const RecipeSheet &s = *sheet_;
     QString caption = QStringLiteral("未知级配");
     std::vector<std::string> rows;
-    for (int r = 1; r <= 15; ++r) {
-        const QString row = QStringLiteral("Text%1").arg(r);
-        rows.push_back(plainText(val(boxText(need(row, 11)).toStdString())) + "-" +
-                       plainText(val(boxText(need(row, 12)).toStdString())));
-    }
+    for (int r = 1; r <= 15; ++r)
+        rows.push_back(plainText(val(s.Text[r][kLowerElement]->text().toStdString())) + "-" +
+                       plainText(val(s.Text[r][kUpperElement]->text().toStdString())));
     const QString signature = QString::fromStdString(presetSignature(rows));
     for (size_t i = 0; i < xinghao_fanwei.size() && i < xinghao_mingcheng.size(); ++i) {
         if (!xinghao_fanwei[i].isEmpty() && signature.contains(xinghao_fanwei[i])) {
@@ -359,7 +328,7 @@ void Form1::setTypeCaption()
             break;
         }
     }
-    setBoxText(label, caption);
+    setBoxText(s.Label9, caption);
 }
 
 // ---------------------------------------------------------------- normalisation
@@ -373,12 +342,12 @@ void Form1::geshihuashuzi_Click()
         return;
     std::array<bool, 7> stopped{};
     for (int i = 1; i <= 7; ++i)
-        stopped[i - 1] = checkBox(*this, "Check2", i)->isChecked();
-    const std::vector<std::string> before = boundTexts();
+        stopped[i - 1] = sheet_->Check2[i]->isChecked();
+    const std::vector<std::string> before = sheet_->boundTexts();
     const NormaliseResult result = normaliseRecord(before, stopped);
     for (size_t i = 0; i < before.size() && i < result.texts.size(); ++i)
         if (result.texts[i] != before[i])
-            setBoxText(bound_[i], QString::fromStdString(result.texts[i]));
+            setBoxText(sheet_->boundControls()[i], QString::fromStdString(result.texts[i]));
     if (result.failure)
         throw Failure(result.failure, "a number beyond the range of a double");
 }
@@ -402,25 +371,25 @@ void Form1::bianji_Click(int index)
     static const char *const kActions[] = {"添加", "复制", "", "修改", "", "删除", "删除全部记录", "", ""};
     try {
         // Every click: the row shown, the action word, the selection cleared.
-        bianji_qian_jilu = rowIdentity(boundTexts());
+        bianji_qian_jilu = rowIdentity(sheet_->boundTexts());
         bianji_dongzuo = index >= 0 && index <= 8 ? QString::fromUtf8(kActions[index]) : QString();
         for (int i = 1; i <= 7; ++i)
-            checkBox(*this, "Check1", i)->setChecked(false);
+            sheet_->Check1[i]->setChecked(false);
 
         const auto newNumberAndDate = [this] {
-            setBoxText(need(QStringLiteral("peifangbianhao")), QString::fromStdString(newRecipeNumber(bianhaomax)));
+            setBoxText(sheet_->peifangbianhao, QString::fromStdString(newRecipeNumber(bianhaomax)));
             const QDate today = QDate::currentDate();
             const auto date = newRecipeDate(today.year(), today.month(), today.day());
-            setBoxText(need(QStringLiteral("nian")), QString::fromStdString(date[0]));
-            setBoxText(need(QStringLiteral("yue")), QString::fromStdString(date[1]));
-            setBoxText(need(QStringLiteral("ri")), QString::fromStdString(date[2]));
+            setBoxText(sheet_->nian, QString::fromStdString(date[0]));
+            setBoxText(sheet_->yue, QString::fromStdString(date[1]));
+            setBoxText(sheet_->ri, QString::fromStdString(date[2]));
         };
 
         switch (index) {
         case 0: // add
             if (!dialogs().yesNo(QStringLiteral("确实要_添加_吗?")))
                 return;
-            data1_->recordset().AddNew();
+            data1()->recordset().AddNew();
             newNumberAndDate();
             RecordWork::pause(*this, 0.2);
             nengfoubianji(true);
@@ -428,9 +397,9 @@ void Form1::bianji_Click(int index)
         case 1: { // copy
             if (!dialogs().yesNo(QStringLiteral("确实要_复制_吗?")))
                 return;
-            const std::vector<std::string> values = boundTexts();
-            data1_->recordset().AddNew();
-            showBound(values);
+            const std::vector<std::string> values = sheet_->boundTexts();
+            data1()->recordset().AddNew();
+            sheet_->showBound(values);
             newNumberAndDate();
             RecordWork::pause(*this, 0.2);
             nengfoubianji(true);
@@ -439,11 +408,11 @@ void Form1::bianji_Click(int index)
         case 3: // modify
             if (!dialogs().yesNo(QStringLiteral("确实要_修改_吗?")))
                 return;
-            data1_->recordset().Edit();
+            data1()->recordset().Edit();
             nengfoubianji(true);
             break;
         case 5: { // delete
-            Recordset &rs = data1_->recordset();
+            Recordset &rs = data1()->recordset();
             if (rs.RecordCount() == 1) {
                 dialogs().message(QStringLiteral("不能删除最后一个记录!"));
                 return;
@@ -459,12 +428,12 @@ void Form1::bianji_Click(int index)
                 rs.MoveLast();
             zhizheng = rs.AbsolutePosition();
             xunzhaobianhaomax_and_chongzhichaxuncaidan();
-            data1_->recordset().MoveFirst();
-            data1_->recordset().Move(zhizheng);
+            data1()->recordset().MoveFirst();
+            data1()->recordset().Move(zhizheng);
             break;
         }
         case 6: { // delete all, one row per Timer3 tick
-            Recordset &rs = data1_->recordset();
+            Recordset &rs = data1()->recordset();
             if (rs.RecordCount() == 1) {
                 dialogs().message(QStringLiteral("不能删除最后一个记录!"));
                 return;
@@ -479,10 +448,10 @@ void Form1::bianji_Click(int index)
             setFocus();
             rs.MoveLast();
             rs.MoveFirst();
-            QLabel *title = qobject_cast<QLabel *>(need(QStringLiteral("Label1"), 0));
+            QLabel *title = sheet_->Label1[0];
             deleteAllTitle_ = title->text();
             title->setText(QStringLiteral("严重警告!正在删除数据库全部记录!按 Esc 键停止"));
-            timer(QStringLiteral("Timer3"))->start();
+            Timer3->start();
             break;
         }
         default:
@@ -493,23 +462,23 @@ void Form1::bianji_Click(int index)
     }
 }
 
-bool Form1::deletingAll() const { return timer(QStringLiteral("Timer3"))->isActive(); }
+bool Form1::deletingAll() const { return Timer3->isActive(); }
 
 void Form1::stopDeleteAll()
 {
-    timer(QStringLiteral("Timer3"))->stop();
+    Timer3->stop();
     centralWidget()->setEnabled(true);
     menuBar()->setEnabled(true);
-    if (auto *title = qobject_cast<QLabel *>(control(QStringLiteral("Label1"), 0)); title && !deleteAllTitle_.isEmpty())
-        title->setText(deleteAllTitle_);
+    if (!deleteAllTitle_.isEmpty())
+        sheet_->Label1[0]->setText(deleteAllTitle_);
 }
 
 void Form1::Timer3_Timer()
 {
     try {
-        Recordset &rs = data1_->recordset();
+        Recordset &rs = data1()->recordset();
         if (rs.RecordCount() <= 1) {
-            timer(QStringLiteral("Timer3"))->stop();
+            Timer3->stop();
             dialogs().message(QStringLiteral("不能删除最后一个记录!"));
             stopDeleteAll();
             return;
@@ -543,8 +512,8 @@ void Form1::baocun_Click()
     // edit mode, so that the user can save again or cancel.
     RowIdentity id;
     try {
-        id = rowIdentity(boundTexts());
-        data1_->UpdateRecord();
+        id = rowIdentity(sheet_->boundTexts());
+        data1()->UpdateRecord();
     } catch (const std::exception &e) {
         dialogs().message(QStringLiteral("保存_出现错误!错误号:") + QString::number(errorNumberOf(e)));
         return;
@@ -555,13 +524,13 @@ void Form1::baocun_Click()
         RecordWork::Quiet quiet(*this);
         try {
             const Numbering n = numberingWalk(&id);
-            found = firstPosition(data1_->recordset(), n.matching);
+            found = firstPosition(data1()->recordset(), n.matching);
         } catch (const std::exception &) {
             found.reset();
         }
         skip([&] { nengfoubianji(false); });
         skip([&] {
-            Recordset &rs = data1_->recordset();
+            Recordset &rs = data1()->recordset();
             if (found)
                 rs.moveTo(*found);
             else
@@ -583,15 +552,15 @@ void Form1::quxiao_Click()
             dialogs().message(QStringLiteral("取消_出现错误!请检查..."));
         }
     };
-    step([&] { data1_->UpdateControls(); });
+    step([&] { data1()->UpdateControls(); });
     if (bianji_dongzuo != QStringLiteral("修改")) {
         RecordWork::Quiet quiet(*this);
-        step([&] { data1_->Refresh(); });
+        step([&] { data1()->Refresh(); });
         step([&] {
-            Recordset &rs = data1_->recordset();
+            Recordset &rs = data1()->recordset();
             if (rs.RecordCount() == 0)
                 return;
-            if (const auto at = findRow(*data1_->database(), rs, bianji_qian_jilu))
+            if (const auto at = findRow(*data1()->database(), rs, bianji_qian_jilu))
                 rs.moveTo(*at);
             else
                 rs.MoveLast();

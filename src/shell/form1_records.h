@@ -44,8 +44,7 @@ public:
     // Whether a record command may start now: never inside a busy pause.
     static bool mayStart(const Form1 &f) { return f.busyDepth_ == 0; }
 
-    static QWidget *need(const Form1 &f, const char *name, int index = -1) { return f.need(QString::fromUtf8(name), index); }
-    static Numbering walk(Form1 &f, const std::array<std::string, 12> *match) { return f.numberingWalk(match); }
+    static QTimer *timer1(Form1 &f) { return f.Timer1; }
 };
 
 // Property writes that leave an unchanged widget untouched.

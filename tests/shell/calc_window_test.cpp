@@ -37,9 +37,9 @@ QString row(int r) { return QStringLiteral("Text%1").arg(r); }
 // What the change watcher does before it refreshes: every view label shows its box.
 void copyToViewLabels(Form1 &f)
 {
-    for (size_t i = 0; i < f.boundControls().size(); ++i)
-        if (QLabel *l = f.viewLabels()[i])
-            l->setText(Form1::boxText(f.boundControls()[i]));
+    for (size_t i = 0; i < f.sheet().boundControls().size(); ++i)
+        if (QLabel *l = f.sheet().viewLabels()[i])
+            l->setText(boxText(f.sheet().boundControls()[i]));
 }
 
 // Every number of the sheet emptied: passing cells, limits, targets, proportions, prices and the cost inputs.

@@ -163,7 +163,7 @@ TEST(StatusTimer, CounterIsCentredAndWrittenOnlyWhenItChanges)
     f.Timer1_Timer();
     EXPECT_EQ(f.data1()->Caption(), "    记录:  6/ 12"); // width 12: four blanks
     // A query without a match: no current row, row 0 of 0.
-    Form1::setBoxText(f.control("Text1_cha"), QStringLiteral("不存在"));
+    setBoxText(f.control("Text1_cha"), QStringLiteral("不存在"));
     f.Text1_cha_KeyPress(13);
     f.Timer1_Timer();
     EXPECT_EQ(f.data1()->Caption(), "    记录:  0/ 0");

@@ -12,14 +12,14 @@ namespace kx::test {
 inline QString text(const Form1 &f, const QString &name, int index = -1)
 {
     QWidget *w = f.control(name, index);
-    return w ? Form1::boxText(w) : QStringLiteral("<missing>");
+    return w ? boxText(w) : QStringLiteral("<missing>");
 }
 
 inline void set(Form1 &f, const QString &name, int index, const QString &value)
 {
     QWidget *w = f.control(name, index);
     ASSERT_NE(w, nullptr) << name.toStdString() << "(" << index << ")";
-    Form1::setBoxText(w, value);
+    setBoxText(w, value);
 }
 
 } // namespace kx::test

@@ -105,14 +105,14 @@ TEST(Window, EveryBoundColumnHasItsControlAndTextBoxesTheirViewLabels)
 {
     ProgramFolder folder("bound");
     Form1 f;
-    ASSERT_EQ(f.boundControls().size(), size_t(kBoundColumnCount));
+    ASSERT_EQ(f.sheet().boundControls().size(), size_t(kBoundColumnCount));
     int labels = 0;
     for (size_t i = 0; i < boundColumns().size(); ++i) {
         const auto &col = boundColumns()[i];
-        QWidget *box = f.boundControls()[i];
+        QWidget *box = f.sheet().boundControls()[i];
         ASSERT_NE(box, nullptr) << col.column;
         EXPECT_EQ(box, f.control(QString::fromStdString(col.control), col.index));
-        QLabel *label = f.viewLabels()[i];
+        QLabel *label = f.sheet().viewLabels()[i];
         const bool isText = col.control.rfind("Check", 0) != 0 && col.control != "Combo1";
         ASSERT_EQ(label != nullptr, isText) << col.column;
         if (!label)
@@ -126,11 +126,11 @@ TEST(Window, EveryBoundColumnHasItsControlAndTextBoxesTheirViewLabels)
         else
             EXPECT_EQ(label->geometry(), QRect(b.x(), b.y() + 2, b.width(), b.height() - 2)) << col.column;
         EXPECT_EQ(label->parentWidget(), box->parentWidget());
-        EXPECT_EQ(label->text(), Form1::boxText(box)) << col.column;
+        EXPECT_EQ(label->text(), boxText(box)) << col.column;
     }
     EXPECT_EQ(labels, 201);
     // Element 1 of Text1 (bin 1#) is column "6号1" and lies under the header "1#".
-    EXPECT_EQ(f.boundControls()[boundIndexOf("Text1", 1)], f.control("Text1", 1));
+    EXPECT_EQ(f.sheet().boundControls()[boundIndexOf("Text1", 1)], f.control("Text1", 1));
     EXPECT_EQ(boundColumns()[boundIndexOf("Text1", 1)].column, "6号1");
     EXPECT_NEAR(f.control("Text1", 1)->x(), f.control("Label2", 28)->x(), 5);
     EXPECT_NEAR(f.control("Text1", 7)->x(), f.control("Label2", 40)->x(), 10);
@@ -331,9 +331,9 @@ TEST(Startup, ShowsTheNewestRecipeInViewMode)
     EXPECT_EQ(text(f, "Lab_Text20", 6), "停用");
     EXPECT_EQ(text(f, "Lab_shuoming"), "第一行\n第二行");
     EXPECT_EQ(text(f, "Lab_mubiao", 1), "0.0");
-    for (size_t i = 0; i < f.viewLabels().size(); ++i) {
-        if (QLabel *l = f.viewLabels()[i]) {
-            EXPECT_EQ(l->text(), Form1::boxText(f.boundControls()[i])) << boundColumns()[i].column;
+    for (size_t i = 0; i < f.sheet().viewLabels().size(); ++i) {
+        if (QLabel *l = f.sheet().viewLabels()[i]) {
+            EXPECT_EQ(l->text(), boxText(f.sheet().boundControls()[i])) << boundColumns()[i].column;
         }
     }
     EXPECT_TRUE(f.timer("Timer1")->isActive());
@@ -376,13 +376,13 @@ TEST(Startup, BoundTextsRoundTrip)
             texts.push_back("v" + std::to_string(i) + (c.control == "shuoming" ? "\nzwei" : ""));
     }
     texts[boundIndexOf("zhibiao")] = std::string(70000, 'x') + "\n"; // long, and with a line break
-    f.showBound(texts);
-    EXPECT_EQ(f.boundTexts(), texts);
+    f.sheet().showBound(texts);
+    EXPECT_EQ(f.sheet().boundTexts(), texts);
     // An empty check-box column shows clear and reads back "0".
     texts[boundIndexOf("Check3", 1)] = "";
-    f.showBound(texts);
+    f.sheet().showBound(texts);
     EXPECT_FALSE(f.ctl<QCheckBox>("Check3", 1)->isChecked());
-    EXPECT_EQ(f.boundTexts()[boundIndexOf("Check3", 1)], "0");
+    EXPECT_EQ(f.sheet().boundTexts()[boundIndexOf("Check3", 1)], "0");
 }
 
 TEST(Startup, SieveCalculatorFileIsReadBack)
@@ -542,14 +542,13 @@ TEST(Shutdown, ExitAsksFirst)
     {
         ScriptedDialogs dialogs;
         dialogs.expectYesNo("确实要_退出_吗?", true);
-        f.quxian = std::make_shared<int>(1);
-        std::weak_ptr<void> curve = f.quxian;
+        f.quxian = std::make_unique<CurveClient>();
         const auto start = std::chrono::steady_clock::now();
         f.menuItem("tuichu")->trigger();
         EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150)); // the 0.2 s pump
         EXPECT_FALSE(f.isVisible());
         EXPECT_EQ(w.ended, 1);
-        EXPECT_TRUE(curve.expired()); // the curve object is released
+        EXPECT_EQ(f.quxian, nullptr); // the curve object is released
     }
 }
 
@@ -583,7 +582,7 @@ TEST(Events, MouseOnTheBareWindowOnly)
     Form1 f;
     f.show();
     QApplication::processEvents();
-    QWidget *sheet = f.sheet();
+    QWidget *sheet = f.sheet().surface();
     auto send = [&](QWidget *target, QEvent::Type type, Qt::MouseButton button, QPoint at) {
         QMouseEvent e(type, QPointF(at), QPointF(target->mapToGlobal(at)), button,
                       type == QEvent::MouseMove ? Qt::NoButton : Qt::MouseButtons(button), Qt::NoModifier);
@@ -625,13 +624,13 @@ TEST(Rendering, WindowPaintsTheSheet)
     f.Timer4_Timer();
     QApplication::processEvents();
     const QImage view = f.grab().toImage();
-    const QImage whole = f.sheet()->grab().toImage();
+    const QImage whole = f.sheet().surface()->grab().toImage();
     ASSERT_FALSE(view.isNull());
     ASSERT_FALSE(whole.isNull());
     const std::string png = (folder.dir / "form1.png").string();
     ASSERT_TRUE(whole.save(QString::fromStdString(png)));
     EXPECT_GT(std::filesystem::file_size(png), 5000u);
-    EXPECT_EQ(whole.size(), f.sheet()->size());
+    EXPECT_EQ(whole.size(), f.sheet().surface()->size());
     // Not blank: many colours, and the pale header colour of the grid somewhere.
     QSet<QRgb> colours;
     for (int y = 0; y < whole.height(); y += 3)
@@ -646,7 +645,7 @@ TEST(Rendering, WindowPaintsTheSheet)
     EXPECT_EQ(whole.pixelColor(edge), vbColor(0xFFFFFF));
     f.nengfoubianji(true);
     QApplication::processEvents();
-    const QImage edit = f.sheet()->grab().toImage();
+    const QImage edit = f.sheet().surface()->grab().toImage();
     ASSERT_TRUE(edit.save(QString::fromStdString((folder.dir / "form1_edit.png").string())));
     EXPECT_EQ(edit.pixelColor(edge), vbColor(0xF4E6F0));
     f.nengfoubianji(false);

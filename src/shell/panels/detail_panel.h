@@ -1,0 +1,27 @@
+#pragma once
+// The bin-by-screen detail panel `Picture3` with its close button `Command7`:
+// per bin its size range `xiangxi_cang`(1..6), proportion `xiangxi_Text20`(1..7)
+// and screen share `xiangxi_shaipeihebi`(1..7, 20), per hot screen its range
+// `xiangxi_shaikongfanwei`(1..6); hidden at start.
+#include "shell/controls.h"
+
+#include <QFrame>
+
+class QLabel;
+class QPushButton;
+
+namespace kx {
+
+class DetailPanel : public QFrame {
+    Q_OBJECT
+public:
+    DetailPanel(QWidget *parent, SheetBuilder &b);
+
+    QPushButton *Command7 = nullptr;
+    ControlArray<QLabel, 1, 6> xiangxi_cang;
+    ControlArray<QLabel, 1, 6> xiangxi_shaikongfanwei;
+    ControlArray<QLabel, 1, 7> xiangxi_Text20;
+    ControlArray<QLabel, 1, 20> xiangxi_shaipeihebi; // 1..7 and 20
+};
+
+} // namespace kx

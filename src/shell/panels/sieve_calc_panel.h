@@ -1,0 +1,39 @@
+#pragma once
+// The sieve-analysis calculator `Picture5` with its close button `Command9`:
+// the sample masses `Text16`, `Text17`, the retained masses of the two groups
+// `Text18`(0..15) and `Text19`(0..15), the buttons `Command10`(0) "保存数据"
+// and (1) "清空筛分数据", and its timer `Timer2`; hidden at start.
+#include "shell/controls.h"
+
+#include <QFrame>
+
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+namespace kx {
+
+class SieveCalcPanel : public QFrame {
+    Q_OBJECT
+public:
+    SieveCalcPanel(QWidget *parent, SheetBuilder &b);
+
+    // Reads the calculator's data file into Text16, Text17, Text18(i), Text19(i)
+    // in that order (Text18 and Text19 alternate). Lines that a short or damaged
+    // file does not give as text leave their boxes empty.
+    void readShaifen(const std::string &path);
+
+    QPushButton *Command9 = nullptr;
+    QLabel *Label_shaifen = nullptr;
+    QLineEdit *Text16 = nullptr;
+    QLineEdit *Text17 = nullptr;
+    ControlArray<QLineEdit, 0, 15> Text18;
+    ControlArray<QLineEdit, 0, 15> Text19;
+    ControlArray<QPushButton, 0, 1> Command10;
+    QTimer *Timer2 = nullptr; // 100 ms, running from the start
+};
+
+} // namespace kx
