@@ -31,6 +31,7 @@ struct Numbering;
 class BusyPanel;
 class ChartPanel;
 class DetailPanel;
+class FloatingPanel;
 class NotesFrame;
 class SieveCalcPanel;
 class SpecImagePanel;
@@ -137,12 +138,12 @@ public:
     void Command1_Click();
     void Command3_Click() { jisuanpeifang_Click(); }
     void Command4_Click() {}
-    void Command5_Click(int) {}
-    void Command6_Click() {}
-    void Command7_Click() {}
-    void Command8_Click() {}
-    void Command9_Click() {}
-    void Command10_Click(int) {}
+    void Command5_Click(int index);
+    void Command6_Click();
+    void Command7_Click();
+    void Command8_Click();
+    void Command9_Click();
+    void Command10_Click(int index);
     void Command1_jisuan_Click() {}
     void Command_chexiao_Click() {}
     void Command_huifu_Click() {}
@@ -158,12 +159,22 @@ public:
     void shiyong_fuzhi_mubiao_Click();
     void pingjun_mubiao_Click();
     void quzheng_Click(int index);
-    void shaifenjisuan_Click() {}
-    void chakanshaikong_Click() {}
+    void shaifenjisuan_Click();
+    void chakanshaikong_Click();
     void bangzhu1_Click(int) {}
     void kuangzhuanhuan1_Click(int index);
     void fuzhicang1_Click(int index);
-    void fuzhishu1_Click(int) {}
+    void fuzhishu1_Click(int index);
+    // A mouse move over a label of the detail panel or of the calculator, x and y
+    // in twips relative to the label: the drag step of its panel.
+    void Picture3_yidong(double x, double y);
+    void Picture5_yidong(double x, double y);
+
+    // Shows the window maximised; where the window system does not maximise
+    // it, it takes the screen's available geometry all the same.
+    void openMaximised();
+    // The area under the menu bar: the scrolled sheet and, above it, the floating panels.
+    QWidget *clientArea() const { return client_; }
 
     // The deviation score of the recipe shown; empty when it cannot be computed.
     std::optional<double> jisuanwucha(int *failure = nullptr) const;
@@ -185,6 +196,7 @@ private:
     void wireControls();     // the sheet's and panels' signals to the handlers
     void wireCalcControls(); // mouse handlers of the sheet's labels and stop switches
     void showMessageForFailure(const QString &prefix, int number);
+    void wirePanels(); // the floating panels' mouse handling (form1_panels.cpp)
 
     ControlRegistry registry_;
     QScrollArea *scroll_ = nullptr;
@@ -195,6 +207,11 @@ private:
     DetailPanel *detail_ = nullptr;
     SieveCalcPanel *sieveCalc_ = nullptr;
     BusyPanel *busyPanel_ = nullptr;
+    QWidget *client_ = nullptr;
+    // Drag state and mouse handling of Picture2, Picture3 and Picture5.
+    FloatingPanel *Picture2_mouse = nullptr;
+    FloatingPanel *Picture3_mouse = nullptr;
+    FloatingPanel *Picture5_mouse = nullptr;
     QTimer *Timer1 = nullptr; // status, 100 ms
     QTimer *Timer3 = nullptr; // delete-all, 250 ms
     QTimer *Timer4 = nullptr; // change watcher, 100 ms

@@ -6,12 +6,14 @@
 #include "window_helpers.h"
 #include "platform/files.h"
 #include "shell/form1.h"
+#include "shell/panels/spec_image_panel.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -21,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cmath>
 #include <fstream>
 
 using namespace kx;
@@ -309,7 +312,7 @@ TEST(FloatingPanels, SpecificationPictureIsDrawnFromTheGradeTable)
 {
     Folder folder("specimage");
     Form1 f;
-    auto *picture = f.ctl<QLabel>("Image_Picture2");
+    auto *picture = f.specImage().guige_tu;
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->size(), QSize(1013, 549));
     EXPECT_EQ(picture->pos(), QPoint(0, 0));
@@ -362,10 +365,11 @@ TEST(FloatingPanels, DragsStopAtTheWindowLimits)
         const QPoint grabPoint = grab->mapFrom(panel, QPoint(panel->width() - 3, panel->height() - 3));
         drag(grab, grab == panel ? QPoint(panel->width() - 3, panel->height() - 3) : grabPoint, QPoint(5000, 5000));
         EXPECT_EQ(twips(panel).x(), fw - 900) << c.grabName;
-        EXPECT_EQ(twips(panel).y(), fh - 1900) << c.grabName;
+        const int bottomLimit = static_cast<int>(std::lround((fh - 1900) / 15.0)); // in whole pixels
+        EXPECT_EQ(panel->y(), bottomLimit) << c.grabName;
         // A small move back follows at once.
         drag(grab, at, QPoint(-10, -10));
-        EXPECT_EQ(twips(panel), QPoint(fw - 900 - 150, fh - 1900 - 150)) << c.grabName;
+        EXPECT_EQ(panel->pos(), QPoint((fw - 900) / 15 - 10, bottomLimit - 10)) << c.grabName;
         panel->move(100, 100);
     }
     closeWindow(f);
@@ -395,6 +399,17 @@ TEST(FloatingPanels, OnlyTheLeftButtonOnThePanelOrItsLabelsDrags)
     closeWindow(f);
 }
 
+namespace {
+
+// A mouse move without a button held, straight to the control under the pointer.
+void hover(QWidget *w, QPoint at)
+{
+    QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+}
+
+} // namespace
+
 TEST(FloatingPanels, HandCursorOverImageAndDetailPanelOnly)
 {
     Folder folder("cursor");
@@ -403,14 +418,14 @@ TEST(FloatingPanels, HandCursorOverImageAndDetailPanelOnly)
     f.Command5_Click(2);
     f.shaifenjisuan_Click();
     QWidget *spec = f.control("Picture2");
-    QTest::mouseMove(spec, QPoint(300, 300));
+    hover(spec, QPoint(300, 300));
     EXPECT_EQ(spec->cursor().shape(), Qt::BitmapCursor);
     EXPECT_EQ(spec->cursor().hotSpot(), QPoint(16, 14));
     EXPECT_EQ(spec->cursor().pixmap().size(), QSize(32, 32));
-    QTest::mouseMove(f.control("Command8"), QPoint(3, 3));
+    hover(f.control("Command8"), QPoint(3, 3));
     EXPECT_EQ(spec->cursor().shape(), Qt::ArrowCursor);
     QWidget *calc = f.control("Picture5");
-    QTest::mouseMove(calc, QPoint(300, 300));
+    hover(calc, QPoint(300, 300));
     EXPECT_EQ(calc->cursor().shape(), Qt::ArrowCursor);
     auto *close = f.ctl<QPushButton>("Command8");
     EXPECT_TRUE(close->text().isEmpty());
@@ -418,5 +433,55 @@ TEST(FloatingPanels, HandCursorOverImageAndDetailPanelOnly)
     EXPECT_EQ(mark.size(), QSize(13, 13));
     EXPECT_EQ(QColor(mark.pixel(0, 0)), QColor(0, 0, 255));
     EXPECT_EQ(QColor(mark.pixel(6, 6)), QColor(255, 255, 255));
+    closeWindow(f);
+}
+
+// ---------------------------------------------------------------- the window and its client area
+
+TEST(FloatingPanels, InAWindowLargerThanTheSheetPanelsReachTheLimitsAndStayGrabbable)
+{
+    Folder folder("large");
+    Form1 f;
+    showWindow(f);
+    QWidget *client = f.clientArea();
+    for (const QSize size : {QSize(1600, 1000), QSize(1400, 900)}) { // resized between drags
+        f.resize(size);
+        QApplication::processEvents();
+        ASSERT_GT(client->width(), f.scrollArea()->widget()->width());
+        ASSERT_GT(client->height(), f.scrollArea()->widget()->height());
+        for (const char *name : {"Picture2", "Picture3", "Picture5"}) {
+            for (const char *other : {"Picture2", "Picture3", "Picture5"}) // one at a time: they would overlap
+                f.control(other)->setVisible(QLatin1String(other) == QLatin1String(name));
+            QWidget *panel = f.control(name);
+            EXPECT_EQ(panel->parentWidget(), client) << name;
+            panel->move(100, 100);
+            drag(panel, QPoint(3, 3), QPoint(5000, 5000));
+            const int fw = f.frameGeometry().width() * 15, fh = f.frameGeometry().height() * 15;
+            EXPECT_EQ(panel->x() * 15, fw - 900) << name;
+            EXPECT_EQ(panel->y(), std::lround((fh - 1900) / 15.0)) << name;
+            // What shows of it lies inside the client area, above everything else there.
+            const QRect shown = panel->geometry() & client->rect();
+            ASSERT_FALSE(shown.isEmpty()) << name;
+            EXPECT_GE(shown.width() * 15, 800 - 2 * 15) << name;
+            const QPoint inside = shown.topLeft() + QPoint(5, 5);
+            QWidget *hit = client->childAt(inside);
+            EXPECT_TRUE(hit == panel || panel->isAncestorOf(hit)) << name;
+            // And it can be grabbed there and brought back.
+            const QPoint before = panel->pos();
+            drag(hit, hit->mapFrom(client, inside), QPoint(-300, -200));
+            EXPECT_EQ(panel->pos(), before - QPoint(300, 200)) << name;
+        }
+    }
+    closeWindow(f);
+}
+
+TEST(MainWindow, OpensAtTheScreensAvailableSize)
+{
+    Folder folder("maximised");
+    Form1 f;
+    f.openMaximised();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(f.frameGeometry(), f.screen()->availableGeometry());
     closeWindow(f);
 }

@@ -106,9 +106,11 @@ bool FloatingPanel::eventFilter(QObject *watched, QEvent *event)
         type != QEvent::MouseButtonRelease)
         return false;
     if (closeButtons_.contains(watched)) {
-        if (type == QEvent::MouseMove)
-            panel_->unsetCursor();
-        return false;
+        if (type != QEvent::MouseMove)
+            return false;
+        panel_->unsetCursor();
+        // A move with no button held would go on to the panel, which would set the hand again.
+        return static_cast<QMouseEvent *>(event)->buttons() == Qt::NoButton;
     }
     if (inert_.contains(watched))
         return true; // neither the control nor the panel under it reacts
