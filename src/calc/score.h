@@ -40,4 +40,61 @@ using Proportions = std::array<double, kBinColumns>; // P(j) in percent
 std::optional<double> jisuanwucha(const ScoreInputs &in, const Proportions &proportions,
                                   int *failure = nullptr);
 
+// E / 15 of the score, from the blends b(r) already divided by 100: the target
+// terms, then the penalties, in the order above. V is double, or a vector of
+// doubles (GCC vector extension) that scores several blends at once with the
+// very same operations lane by lane. No check of its own: jisuanwucha tests
+// the result; a width whose square overflows shows as a term of 0 or NaN.
+namespace score_detail {
+inline void addIf(double &e, bool cond, double term)
+{
+    if (cond)
+        e += term;
+}
+template <class V, class M>
+[[gnu::always_inline]] inline void addIf(V &e, M cond, V term)
+{
+    e += cond ? term : V{} + 0.0; // adding +0.0 leaves every E >= +0 unchanged
+}
+} // namespace score_detail
+
+template <class V>
+[[gnu::always_inline]] inline V deviationMean(const ScoreInputs &in, const V (&blend)[kSieveRows])
+{
+    using score_detail::addIf;
+    V e = V{} + 0.0;
+    for (int r = 0; r < kSieveRows; ++r) {
+        const V b = blend[r];
+        const double w = in.upper[r] > in.lower[r] ? in.upper[r] - in.lower[r] : 1.0;
+        const double w2 = w * w;
+        V k = V{} + 1.0;
+        switch (r) {
+        case 8: k = V{} + 3.0; break;
+        case 11: k = b < in.target[r] ? V{} + 2.0 : V{} + 6.0; break;
+        case 12: k = b < in.target[r] ? V{} + 2.0 : V{} + 5.0; break;
+        case 14: k = V{} + 2.0; break;
+        default: break;
+        }
+        const V d = b - in.target[r];
+        e += ((d * d) / w2) * k;
+    }
+    const double c = in.factor;
+    for (int r = 0; r < kSieveRows; ++r) {
+        const V b = blend[r];
+        const double w = in.upper[r] > in.lower[r] ? in.upper[r] - in.lower[r] : 1.0;
+        const double w2 = w * w;
+        const V s = in.lower[r] - b;
+        addIf(e, b < in.lower[r], ((s * s) * c) / w2);
+        const V x = b - in.upper[r];
+        addIf(e, b > in.upper[r], ((x * x) * c) / w2);
+    }
+    return e / 15.0;
+}
+
+// Whether every width's square lies within the double range (else the score
+// fails whatever the proportions).
+bool widthsInRange(const ScoreInputs &in);
+// The score from E / 15, or empty with the failure number as jisuanwucha gives it.
+std::optional<double> scoreFromMean(double mean, bool widthsOk, int *failure = nullptr);
+
 } // namespace kx

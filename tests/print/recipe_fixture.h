@@ -2,6 +2,17 @@
 // A recipe whose every text is different, so that a text in the wrong cell shows.
 #include "print/recipe_report.h"
 
+#include <ostream>
+
+namespace kx::print {
+inline void PrintTo(const Cell &c, std::ostream *os)
+{
+    *os << "{text \"" << c.text << "\" size " << c.fontSize << (c.bold ? " bold" : "") << " align " << int(c.align)
+        << " back " << (c.back ? long(*c.back) : -1L) << " borders " << int(c.borders[0]) << int(c.borders[1])
+        << int(c.borders[2]) << int(c.borders[3]) << " script \"" << c.script << "\"}";
+}
+} // namespace kx::print
+
 namespace kx::test {
 
 inline print::RecipeTexts fixtureRecipe()

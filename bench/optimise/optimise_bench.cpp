@@ -1,0 +1,56 @@
+// The grid search on seven distinct bins with all seven ticked: 22,838,361
+// candidates, counted and evaluated, on one thread and on every core. Every
+// repetition checks its result against the sequential walk.
+#include "optimise/grid_search.h"
+#include "reference_walk.h"
+#include "sheets.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <thread>
+
+using namespace kx;
+
+namespace {
+
+RunContext sevenTicked()
+{
+    SheetTexts sheet = testing::sevenBinSheet();
+    RunContext ctx;
+    readSnapshot(ctx, sheet);
+    setSelection(ctx, {true, true, true, true, true, true, true}, sheet.proportion);
+    return ctx;
+}
+
+const SearchResult &sequentialWalk()
+{
+    static const SearchResult want = evaluateCandidates(sevenTicked(), 1, {});
+    return want;
+}
+
+void BM_GridSearchSevenBins(benchmark::State &state)
+{
+    const RunContext ctx = sevenTicked();
+    const SearchResult &want = sequentialWalk();
+    const int threads = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        const std::uint64_t total = countCandidates(ctx);
+        const SearchResult got = evaluateCandidates(ctx, threads, [](std::uint64_t) { return true; });
+        if (total != 22838361u || got.evaluated != total || got.best != want.best ||
+            std::memcmp(&*got.bestScore, &*want.bestScore, sizeof(double)) != 0) {
+            state.SkipWithError("result differs from the sequential walk");
+            break;
+        }
+    }
+    state.counters["candidates"] = 22838361;
+}
+
+} // namespace
+
+BENCHMARK(BM_GridSearchSevenBins)
+    ->Arg(1)
+    ->Arg(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())))
+    ->ArgName("threads")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

@@ -1,0 +1,278 @@
+#include "print/templates.h"
+#include "print/xlsx_package.h"
+
+#include "calc/numtext.h"
+
+#include <pugixml.hpp>
+#include <xlsxwriter.h>
+
+#include <QFile>
+
+#include <charconv>
+#include <filesystem>
+
+namespace kx::print {
+
+namespace {
+
+constexpr const char *kSheet = "级配";
+const char *const kSieves[15] = {"53", "37.5", "31.5", "26.5", "19", "16", "13.2", "9.5",
+                                 "4.75", "2.36", "1.18", "0.6", "0.3", "0.15", "0.075"};
+
+std::string colName(int col) // 1 -> "A"
+{
+    const std::string ref = cellRef(col, 1);
+    return ref.substr(0, ref.size() - 1);
+}
+
+// The number of a text by the leading-number rule; none past the double range.
+std::optional<double> numberOf(const std::string &text)
+{
+    try {
+        return kx::val(text);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::string numberText(double v)
+{
+    char buf[32];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, res.ptr);
+}
+
+// Sets the value of one cell in sheetData, adding the row or cell where the
+// sheet has none, in their order; the cell keeps its style.
+void writeCell(pugi::xml_node sheetData, const TemplateCell &tc)
+{
+    pugi::xml_node row;
+    for (pugi::xml_node r : sheetData.children("row")) {
+        const int n = r.attribute("r").as_int();
+        if (n == tc.row) {
+            row = r;
+            break;
+        }
+        if (n > tc.row) {
+            row = sheetData.insert_child_before("row", r);
+            break;
+        }
+    }
+    if (!row)
+        row = sheetData.append_child("row");
+    if (!row.attribute("r"))
+        row.append_attribute("r") = tc.row;
+    const std::string ref = cellRef(tc.col, tc.row);
+    pugi::xml_node cell;
+    for (pugi::xml_node c : row.children("c")) {
+        const auto at = parseCellRef(c.attribute("r").value());
+        if (at && at->first == tc.col) {
+            cell = c;
+            break;
+        }
+        if (at && at->first > tc.col) {
+            cell = row.insert_child_before("c", c);
+            break;
+        }
+    }
+    if (!cell) {
+        cell = row.append_child("c");
+        row.remove_attribute("spans"); // the row's cell span may have grown
+    }
+    if (!cell.attribute("r"))
+        cell.append_attribute("r") = ref.c_str();
+    while (cell.first_child())
+        cell.remove_child(cell.first_child());
+    cell.remove_attribute("t");
+    if (const auto *text = std::get_if<std::string>(&tc.value)) {
+        cell.append_attribute("t") = "inlineStr";
+        pugi::xml_node t = cell.append_child("is").append_child("t");
+        t.append_attribute("xml:space") = "preserve";
+        t.text().set(text->c_str());
+    } else {
+        cell.append_child("v").text().set(numberText(std::get<double>(tc.value)).c_str());
+    }
+}
+
+// Parse options that change nothing of what is read.
+constexpr unsigned kAsWritten = pugi::parse_declaration | pugi::parse_cdata | pugi::parse_escapes |
+                                pugi::parse_ws_pcdata | pugi::parse_pi | pugi::parse_comments | pugi::parse_doctype;
+
+} // namespace
+
+std::string templateName(TemplateKind kind) { return kind == TemplateKind::Target ? "目标级配" : "生产级配"; }
+
+std::vector<TemplateCell> templateCells(const RecipeTexts &t, TemplateKind kind)
+{
+    std::vector<TemplateCell> out;
+    out.push_back({1, 2, t.type + "级配"});
+    for (int j = 1; j <= 6; ++j)
+        out.push_back({3, 2 + j, t.binNames[j - 1]});
+    for (int s = 1; s <= 15; ++s)
+        for (int i = 1; i <= 7; ++i)
+            out.push_back({3 + s, 2 + i, t.passing[s - 1][i - 1]});
+    for (int s = 1; s <= 15; ++s) {
+        if (auto v = numberOf(t.lower[s - 1]))
+            out.push_back({3 + s, 11, *v});
+        if (auto v = numberOf(t.upper[s - 1]))
+            out.push_back({3 + s, 12, *v});
+        if (kind == TemplateKind::Production)
+            if (auto v = numberOf(t.target[s - 1]))
+                out.push_back({3 + s, 13, *v});
+    }
+    for (int i = 1; i <= 7; ++i)
+        if (auto v = numberOf(t.proportion[i - 1]))
+            out.push_back({19, 2 + i, *v / 100});
+    out.push_back({32, 10, t.year + "年" + t.month + "月" + t.day + "日"});
+    return out;
+}
+
+std::string fillErrorText(FillError error, const std::string &path)
+{
+    switch (error) {
+    case FillError::None:
+        return {};
+    case FillError::TemplateMissing:
+        return "找不到模板文件:\n" + path;
+    case FillError::NotWorkbook:
+        return "模板文件已损坏或不是工作簿:\n" + path;
+    case FillError::NoSheet:
+        return "模板中没有工作表“级配”:\n" + path;
+    case FillError::CannotCopy:
+        return "无法复制模板到:\n" + path;
+    case FillError::CannotWrite:
+        return "无法写入模板副本:\n" + path;
+    }
+    return {};
+}
+
+FillError fillTemplateCopy(const std::string &templatePath, const std::string &copyPath,
+                           const std::vector<TemplateCell> &cells)
+{
+    {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(templatePath, ec))
+            return FillError::TemplateMissing;
+        ZipArchive zip;
+        if (!zip.openFile(templatePath, false))
+            return FillError::NotWorkbook;
+        if (!zip.read("xl/workbook.xml"))
+            return FillError::NotWorkbook;
+        const auto part = sheetPart(zip, kSheet);
+        if (!part)
+            return FillError::NoSheet;
+        if (!zip.read(*part))
+            return FillError::NotWorkbook;
+    }
+    std::error_code ec;
+    std::filesystem::copy_file(templatePath, copyPath, std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec && !std::filesystem::is_regular_file(copyPath))
+        return FillError::CannotCopy;
+    // A copy that could not be replaced is filled as it stands.
+    ZipArchive zip;
+    if (!zip.openFile(copyPath, true))
+        return FillError::NotWorkbook;
+    const auto part = sheetPart(zip, kSheet);
+    if (!part)
+        return FillError::NoSheet;
+    const auto xml = zip.read(*part);
+    pugi::xml_document doc;
+    if (!xml || !doc.load_buffer(xml->data(), xml->size(), kAsWritten))
+        return FillError::NotWorkbook;
+    pugi::xml_node sheetData = doc.child("worksheet").child("sheetData");
+    if (!sheetData)
+        return FillError::NotWorkbook;
+    for (const TemplateCell &c : cells)
+        writeCell(sheetData, c);
+    struct Out : pugi::xml_writer {
+        std::string bytes;
+        void write(const void *data, std::size_t size) override { bytes.append(static_cast<const char *>(data), size); }
+    } out;
+    doc.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    if (!zip.replace(*part, std::move(out.bytes)) || !zip.close())
+        return FillError::CannotWrite;
+    return FillError::None;
+}
+
+bool writeTemplate(TemplateKind kind, const std::string &path)
+{
+    const bool targets = kind == TemplateKind::Production;
+    lxw_workbook *wb = workbook_new(path.c_str());
+    if (!wb)
+        return false;
+    lxw_worksheet *ws = workbook_add_worksheet(wb, kSheet);
+    auto fmt = [&](bool bold, int size, bool border, const char *numFormat = nullptr) {
+        lxw_format *f = workbook_add_format(wb);
+        format_set_font_name(f, "宋体");
+        format_set_font_size(f, size);
+        if (bold)
+            format_set_bold(f);
+        format_set_align(f, LXW_ALIGN_CENTER);
+        format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+        if (border)
+            format_set_border(f, LXW_BORDER_THIN);
+        if (numFormat)
+            format_set_num_format(f, numFormat);
+        return f;
+    };
+    lxw_format *title = fmt(true, 18, false), *head = fmt(true, 10, true), *cell = fmt(false, 10, true),
+               *number = fmt(false, 10, true, "0.0"), *share = fmt(false, 10, true, "0.0%"),
+               *label = fmt(false, 10, false), *plain = fmt(false, 10, false);
+    const int lastCol = targets ? 13 : 12;
+    worksheet_set_column(ws, 0, 0, 12, nullptr);
+    worksheet_set_column(ws, 1, 1, 10, nullptr);
+    worksheet_set_column(ws, 2, lastCol - 1, 9, nullptr);
+    worksheet_set_row(ws, 0, 36, nullptr);
+
+    // Row 1: the title, filled with the mix type.
+    worksheet_write_string(ws, 0, 0, "级配名称", label);
+    worksheet_merge_range(ws, 0, 1, 0, lastCol - 1, "", title);
+    // Row 2: the column heads; row 3: the cold bins' size ranges.
+    worksheet_write_string(ws, 1, 0, "筛孔(mm)", head);
+    worksheet_write_string(ws, 1, 1, "材料", head);
+    for (int j = 1; j <= 6; ++j)
+        worksheet_write_string(ws, 1, 1 + j, (std::to_string(j) + "#仓").c_str(), head);
+    worksheet_write_string(ws, 1, 8, "矿粉", head);
+    worksheet_write_string(ws, 1, 9, "合成级配", head);
+    worksheet_write_string(ws, 1, 10, "级配下限", head);
+    worksheet_write_string(ws, 1, 11, "级配上限", head);
+    if (targets)
+        worksheet_write_string(ws, 1, 12, "目标级配", head);
+    worksheet_write_string(ws, 2, 0, "", head);
+    worksheet_write_string(ws, 2, 1, "规格(mm)", head);
+    for (int col = 3; col <= 9; ++col)
+        worksheet_write_blank(ws, 2, col - 1, cell);
+    for (int col = 10; col <= lastCol; ++col)
+        worksheet_write_blank(ws, 2, col - 1, head);
+    // Rows 4 to 18: passing percentages per sieve, the blend worked out from
+    // them and the proportions in row 19, the limits and the targets.
+    for (int s = 1; s <= 15; ++s) {
+        const int r = 3 + s; // 1-based row
+        worksheet_write_string(ws, r - 1, 0, kSieves[s - 1], head);
+        worksheet_write_string(ws, r - 1, 1, "通过率(%)", cell);
+        for (int col = 3; col <= 9; ++col)
+            worksheet_write_blank(ws, r - 1, col - 1, cell);
+        std::string blend = "=ROUND(";
+        for (int col = 3; col <= 9; ++col) {
+            const std::string c = colName(col);
+            blend += (col > 3 ? "+" : "") + std::string("IFERROR(VALUE(") + c + std::to_string(r) + "),0)*" + c + "$19";
+        }
+        blend += ",1)";
+        worksheet_write_formula(ws, r - 1, 9, blend.c_str(), number);
+        for (int col = 11; col <= lastCol; ++col)
+            worksheet_write_blank(ws, r - 1, col - 1, number);
+    }
+    worksheet_write_string(ws, 18, 0, "矿料配合比", head);
+    worksheet_write_string(ws, 18, 1, "比例", cell);
+    for (int col = 3; col <= 9; ++col)
+        worksheet_write_blank(ws, 18, col - 1, share);
+    worksheet_write_formula(ws, 18, 9, "=SUM(C19:I19)", share);
+    // Row 32: the date.
+    worksheet_write_string(ws, 31, 8, "日期:", label);
+    worksheet_write_blank(ws, 31, 9, plain);
+    worksheet_set_paper(ws, 9);
+    worksheet_fit_to_pages(ws, 1, 1);
+    return workbook_close(wb) == LXW_NO_ERROR;
+}
+
+} // namespace kx::print

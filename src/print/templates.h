@@ -1,0 +1,40 @@
+#pragma once
+// The two template workbooks (目标级配, 生产级配) and the filling of a copy:
+// the recipe goes into fixed cells of the sheet "级配"; everything else of the
+// copy stays as the template has it.
+#include "print/recipe_report.h"
+
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace kx::print {
+
+enum class TemplateKind { Target, Production }; // dayin1 index 2, 3
+
+// "目标级配" or "生产级配": the template's name and the copy's suffix.
+std::string templateName(TemplateKind kind);
+
+// Writes the template workbook (built with the program).
+bool writeTemplate(TemplateKind kind, const std::string &path);
+
+// One written cell: (row, column) as the templates count them, a text or a number.
+struct TemplateCell {
+    int row, col;
+    std::variant<std::string, double> value;
+    bool operator==(const TemplateCell &) const = default;
+};
+
+// The cells to write, in their order; only the production template gets the
+// targets.
+std::vector<TemplateCell> templateCells(const RecipeTexts &recipe, TemplateKind kind);
+
+enum class FillError { None, TemplateMissing, NotWorkbook, NoSheet, CannotCopy, CannotWrite };
+std::string fillErrorText(FillError error, const std::string &path);
+
+// Copies the template to `copyPath` (replacing a file there) and writes the
+// cells into its sheet "级配". The template is checked before anything is copied.
+FillError fillTemplateCopy(const std::string &templatePath, const std::string &copyPath,
+                           const std::vector<TemplateCell> &cells);
+
+} // namespace kx::print
