@@ -73,11 +73,22 @@ std::vector<std::pair<std::string, std::string>> makeRow(long i)
     return row;
 }
 
+// The program folders of the run, removed when the program ends.
+struct BenchFolders {
+    std::map<long, std::string> byRows;
+    ~BenchFolders()
+    {
+        std::error_code ec;
+        for (const auto &[rows, dir] : byRows)
+            std::filesystem::remove_all(dir, ec);
+    }
+};
+
 // A program folder per table size, with its database; kept for the run.
 std::string programFolderFor(long rows)
 {
-    static std::map<long, std::string> folders;
-    auto &f = folders[rows];
+    static BenchFolders folders;
+    auto &f = folders.byRows[rows];
     if (f.empty()) {
         const auto dir = std::filesystem::temp_directory_path() /
                          ("kx_window_bench_" + std::to_string(::getpid()) + "_" + std::to_string(rows));
@@ -137,7 +148,7 @@ void BM_WindowSave(benchmark::State &state)
 {
     Bench b(state.range(0));
     Form1 &f = *b.form;
-    int n = 0;
+    static int n = 0; // kept across repetitions: every save writes a new text
     for (auto _ : state) {
         state.PauseTiming();
         f.bianji_Click(3);
@@ -163,7 +174,7 @@ void BM_WindowQueryByNumber(benchmark::State &state)
 {
     Bench b(state.range(0));
     Form1 &f = *b.form;
-    int n = 0;
+    static int n = 0; // kept across repetitions: each one asks a new text
     for (auto _ : state) {
         b.dialogs.answer = QString::number(10 + (++n % 80)); // a new text each time: every row is written
         f.chakanbianhao_Click();
@@ -175,7 +186,7 @@ void BM_WindowQueryByListedType(benchmark::State &state)
 {
     Bench b(state.range(0));
     Form1 &f = *b.form;
-    int n = 0;
+    static int n = 0; // kept across repetitions: each one asks the other type
     for (auto _ : state)
         f.chakanmingcheng_Click(2 + (++n % 2)); // alternating types: every row is written
 }

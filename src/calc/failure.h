@@ -15,6 +15,7 @@ enum ErrorNumber : int {
     kErrNoCurrentRecord = 3021, // the record navigator stands on no row
     kErrDatabase = 3049,        // the database could not be read or written
     kErrReadOnly = 3027,        // the database cannot be written
+    kErrBusy = 3218,            // another program holds the database's lock: try again
     kErrBadSource = 3131,       // a record source text that cannot be run
 };
 

@@ -238,7 +238,7 @@ void Form1::buildMenus()
             continue;
         }
         const QString caption = i == 0 ? QStringLiteral("将1#-6#全部转换为除粉后通过量(&A)")
-                                       : QStringLiteral("将%1#转换(&%2)").arg(i - 1).arg(QChar('B' + i - 2));
+                                       : QStringLiteral("将%1#转换(&%2)").arg(QString::number(i - 1), QChar('B' + i - 2));
         QMenu *m = sub(chufen, "chufen1", i, caption);
         const int k = i == 0 ? 0 : i - 1; // chu0 for all bins, chuk for bin k
         for (int e = 0; e <= 11; ++e) {
@@ -251,7 +251,7 @@ void Form1::buildMenus()
     for (int i = 0; i <= 7; ++i) {
         const QString caption = i == 0   ? QStringLiteral("将1#-6#全部转换为除顶层废料后通过量(&A)")
                                 : i == 1 ? QStringLiteral("-")
-                                         : QStringLiteral("将%1#转换(&%2)").arg(i - 1).arg(QChar('B' + i - 2));
+                                         : QStringLiteral("将%1#转换(&%2)").arg(QString::number(i - 1), QChar('B' + i - 2));
         item(waste, "chufeiliao1", i, caption, [this, i] { chufeiliao1_Click(i); });
     }
     bare(jisuan);

@@ -240,7 +240,9 @@ void Form1::quzheng_Click(int index)
     if (!dialogs().yesNo(QStringLiteral("确实要_") + caption + QStringLiteral("_吗?")))
         return;
     const QString name = fromUtf8(presetNameFromCaption(utf8(caption)).value_or(std::string()));
-    const std::string path = joinPath(joinPath(programFolder(), "型号"), utf8(name) + ".txt");
+    // The file that was listed, in the spelling of its name (".TXT" too).
+    const QString listed = item->data().toString();
+    const std::string path = joinPath(joinPath(programFolder(), "型号"), listed.isEmpty() ? utf8(name) + ".txt" : utf8(listed));
 
     if (!fileExists(path)) {
         dialogs().message(name + QStringLiteral("设计级配文件不存在！"));

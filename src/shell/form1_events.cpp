@@ -103,8 +103,7 @@ void Form1::openRecords()
     } catch (const std::exception &e) {
         // The sheet keeps its design texts; the program goes on without records.
         dialogs().message(QStringLiteral("打不开配方数据库“%1”,错误号:%2")
-                              .arg(data1()->DatabaseName())
-                              .arg(errorNumberOf(e)));
+                              .arg(data1()->DatabaseName(), QString::number(errorNumberOf(e))));
     }
     Timer1->start();
     Timer4->start();

@@ -42,7 +42,8 @@ void Form1::chengxukaishi()
         try {
             Recordset &rs = data1()->recordset();
             rs.MoveLast();
-            data1()->setCaption(QStringLiteral("    记录: %1/%2").arg(rs.AbsolutePosition()).arg(rs.RecordCount()));
+            data1()->setCaption(QStringLiteral("    记录: %1/%2")
+                                    .arg(QString::number(rs.AbsolutePosition()), QString::number(rs.RecordCount())));
         } catch (const std::exception &) {
         }
         try {
@@ -70,8 +71,10 @@ void Form1::chengxukaishi()
                 connect(item, &QAction::triggered, this, [this, index] { quzheng_Click(index); });
                 item->setEnabled(bianji_moshi); // enabled in edit mode only
             }
-            if (item)
+            if (item) {
                 item->setText(caption);
+                item->setData(QString::fromStdString(presets[k].file)); // the file as listed
+            }
             xinghao_mingcheng.push_back(QString::fromStdString(presets[k].name));
             xinghao_fanwei.push_back(QString::fromStdString(presets[k].signature));
         } catch (const std::exception &) {
@@ -105,7 +108,9 @@ Numbering Form1::numberingWalk(const std::array<std::string, 12> *match)
         for (const std::string &type : n.types) {
             const int index = 2 + typeItems_;
             const QString caption = QString::fromStdString(type);
-            QAction *item = addMenuItem(parent, QStringLiteral("chakanmingcheng"), index, menuText(caption));
+            // The text is set afterwards: a type named "-" stays an item, not a separator.
+            QAction *item = addMenuItem(parent, QStringLiteral("chakanmingcheng"), index, QString());
+            item->setText(menuText(caption));
             item->setData(caption);
             connect(item, &QAction::triggered, this, [this, index] { chakanmingcheng_Click(index); });
             ++typeItems_;

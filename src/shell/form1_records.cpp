@@ -3,9 +3,9 @@
 // commands (add, copy, modify, delete, delete all), save and cancel.
 #include "shell/form1_records.h"
 
+#include "analysis/chart.h"
 #include "calc/failure.h"
 #include "calc/numtext.h"
-#include "calc/preset.h"
 #include "platform/busy.h"
 #include "platform/dialogs.h"
 #include "shell/form_text.h"
@@ -177,7 +177,8 @@ void Form1::Timer1_Timer()
     skip([&] {
         if (bianji_moshi) {
             skip([&] { chexiao_huifu_shuju(QStringLiteral("记录")); });
-            setBoxText(s.Label6, QStringLiteral("操作: %1/%2").arg(caozuo_weizhi - 1).arg(caozuo_zuida - 1));
+            setBoxText(s.Label6, QStringLiteral("操作: %1/%2")
+                                     .arg(QString::number(caozuo_weizhi - 1), QString::number(caozuo_zuida - 1)));
         } else {
             caozuo_weizhi = 0;
             caozuo_zuida = 0;
@@ -316,19 +317,17 @@ void Form1::Command2_Click()
 void Form1::setTypeCaption()
 {
     const RecipeSheet &s = *sheet_;
-    QString caption = QStringLiteral("未知级配");
-    std::vector<std::string> rows;
-    for (int r = 1; r <= 15; ++r)
-        rows.push_back(plainText(val(s.Text[r][kLowerElement]->text().toStdString())) + "-" +
-                       plainText(val(s.Text[r][kUpperElement]->text().toStdString())));
-    const QString signature = QString::fromStdString(presetSignature(rows));
-    for (size_t i = 0; i < xinghao_fanwei.size() && i < xinghao_mingcheng.size(); ++i) {
-        if (!xinghao_fanwei[i].isEmpty() && signature.contains(xinghao_fanwei[i])) {
-            caption = xinghao_mingcheng[i] + QStringLiteral("级配");
-            break;
-        }
+    std::array<double, kSieveRows> lower{}, upper{};
+    for (int r = 1; r <= kSieveRows; ++r) {
+        lower[r - 1] = val(s.Text[r][kLowerElement]->text().toStdString());
+        upper[r - 1] = val(s.Text[r][kUpperElement]->text().toStdString());
     }
-    setBoxText(s.Label9, caption);
+    std::vector<std::string> names, signatures;
+    for (size_t i = 0; i < xinghao_fanwei.size() && i < xinghao_mingcheng.size(); ++i) {
+        names.push_back(xinghao_mingcheng[i].toStdString());
+        signatures.push_back(xinghao_fanwei[i].toStdString());
+    }
+    setBoxText(s.Label9, QString::fromStdString(gradationType(rangeText(lower, upper), names, signatures)));
 }
 
 // ---------------------------------------------------------------- normalisation

@@ -53,6 +53,7 @@ std::vector<PresetEntry> readPresetFolder(const std::string &folder)
         if (chars == std::string::npos || chars < 4)
             continue;
         PresetEntry e;
+        e.file = file;
         e.name = file.substr(0, startOfLastChars(file, 4));
         const std::string path = joinPath(folder, file);
         std::error_code ec;

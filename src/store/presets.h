@@ -19,6 +19,7 @@ inline constexpr std::size_t kMaxPresetLineChars = 256;
 inline constexpr std::size_t kMaxPresetFileBytes = 64 * 1024;
 
 struct PresetEntry {
+    std::string file;      // file name as listed in the folder
     std::string name;      // file name without its last four characters
     std::string signature; // range signature, empty when the file was not read
     bool readable = false; // the file was read as text

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 
@@ -14,12 +15,22 @@ int errorNumberOf(int rc)
     switch (rc & 0xff) {
     case SQLITE_READONLY:
     case SQLITE_PERM:
+        return kErrReadOnly;
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return kErrReadOnly;
+        return kErrBusy;
     default:
         return kErrDatabase;
     }
+}
+
+// The failure of an SQLite result code, with a plain word for a busy file.
+Failure failureOf(int rc, const std::string &detail)
+{
+    const int number = errorNumberOf(rc);
+    if (number == kErrBusy)
+        return Failure(number, "数据库正被另一个程序使用,请稍后再试 (" + detail + ")");
+    return Failure(number, detail);
 }
 
 std::string lower(std::string_view s)
@@ -65,7 +76,7 @@ std::unique_ptr<RecipeDatabase> RecipeDatabase::open(const std::string &path)
     std::string sql = "PRAGMA table_info(" + quoteIdentifier(kRecipeTable) + ")";
     rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
     if (rc != SQLITE_OK)
-        throw Failure(kErrDatabase, std::string("数据库打不开: ") + sqlite3_errmsg(db));
+        throw failureOf(rc, std::string("数据库打不开: ") + sqlite3_errmsg(db));
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         const char *name = reinterpret_cast<const char *>(sqlite3_column_text(st, 1));
         int i = name ? recipeColumnIndex(name) : -1;
@@ -74,7 +85,7 @@ std::unique_ptr<RecipeDatabase> RecipeDatabase::open(const std::string &path)
     }
     sqlite3_finalize(st);
     if (rc != SQLITE_DONE)
-        throw Failure(kErrDatabase, std::string("数据库打不开: ") + sqlite3_errmsg(db));
+        throw failureOf(rc, std::string("数据库打不开: ") + sqlite3_errmsg(db));
     for (size_t i = 0; i < seen.size(); ++i)
         if (!seen[i])
             throw Failure(kErrDatabase, "数据库中的表 配方 缺少列 " + recipeColumns()[i]);
@@ -129,7 +140,7 @@ void RecipeDatabase::exec(const std::string &sql)
     if (rc != SQLITE_OK) {
         std::string msg = err ? err : "error";
         sqlite3_free(err);
-        throw Failure(errorNumberOf(rc), msg);
+        throw failureOf(rc, msg);
     }
 }
 
@@ -150,7 +161,7 @@ sqlite3_stmt *RecipeDatabase::statement(const std::string &sql)
     return st;
 }
 
-void RecipeDatabase::fail(int rc) const { throw Failure(errorNumberOf(rc), sqlite3_errmsg(db_)); }
+void RecipeDatabase::fail(int rc) const { throw failureOf(rc, sqlite3_errmsg(db_)); }
 
 int64_t RecipeDatabase::insertRow(const std::vector<std::pair<std::string, std::string>> &values)
 {
@@ -515,10 +526,8 @@ void Recordset::Update()
         std::vector<std::pair<std::string, std::string>> values;
         for (size_t i = 0; i < cols.size(); ++i)
             values.emplace_back(cols[i], row_[i]);
-        int64_t key = db_.insertRow(values);
-        keys_.push_back(key);
-        mode_ = EditMode::None;
-        load(static_cast<long>(keys_.size()) - 1);
+        const int64_t key = db_.insertRow(values);
+        stored(key, row_);
         return;
     }
     std::string sql;
@@ -539,9 +548,25 @@ void Recordset::Update()
         sqlite3_reset(st);
         if (rc != SQLITE_DONE)
             db_.fail(rc);
+        db_.committed();
     }
     mode_ = EditMode::None;
     dirty_.assign(cols.size(), false);
+}
+
+void Recordset::stored(int64_t key, RowTexts row)
+{
+    // The insert has committed: from here on the save has happened. The new
+    // row becomes current with the values just written, without reading it
+    // back, so that nothing after the commit can make the save look failed.
+    db_.committed();
+    keys_.push_back(key);
+    pos_ = static_cast<long>(keys_.size()) - 1;
+    deleted_ = false;
+    mode_ = EditMode::None;
+    row_ = std::move(row);
+    dirty_.assign(recipeColumns().size(), false);
+    changed();
 }
 
 void Recordset::UpdateRecord(const std::vector<std::string> &bound)
@@ -556,10 +581,10 @@ void Recordset::UpdateRecord(const std::vector<std::string> &bound)
             values.emplace_back(cols[i].column, bound[i]);
         values.emplace_back(kQueryValueColumn, row_[recipeColumnIndex(kQueryValueColumn)]);
         values.emplace_back(kQueryTypeColumn, row_[recipeColumnIndex(kQueryTypeColumn)]);
-        int64_t key = db_.insertRow(values); // throws: the row stays pending
-        keys_.push_back(key);
-        mode_ = EditMode::None;
-        load(static_cast<long>(keys_.size()) - 1);
+        const int64_t key = db_.insertRow(values); // throws: the row stays pending
+        RowTexts row = row_;
+        std::copy(bound.begin(), bound.end(), row.begin());
+        stored(key, std::move(row));
         return;
     }
     static const std::string sql = [] {
@@ -580,6 +605,7 @@ void Recordset::UpdateRecord(const std::vector<std::string> &bound)
         db_.fail(rc); // the row stays open for change
     if (sqlite3_changes(db_.handle()) == 0)
         throw Failure(kErrNoCurrentRecord, "the row was deleted");
+    db_.committed();
     for (size_t i = 0; i < bound.size(); ++i)
         row_[i] = bound[i];
     mode_ = EditMode::None;

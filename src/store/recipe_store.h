@@ -54,11 +54,21 @@ public:
     // when it throws (the exception goes on).
     void transaction(const std::function<void()> &work);
 
+    // Test seam: `hook` runs each time a save of the record set has committed,
+    // before the record set goes on (tests take a lock there).
+    void setOnCommitted(std::function<void()> hook) { onCommitted_ = std::move(hook); }
+    void committed() const
+    {
+        if (onCommitted_)
+            onCommitted_();
+    }
+
 private:
     RecipeDatabase(sqlite3 *db, std::string path);
     sqlite3 *db_;
     std::string path_;
     std::vector<std::pair<std::string, sqlite3_stmt *>> cache_;
+    std::function<void()> onCommitted_;
 };
 
 // The order and filter of a record source text, as SQLite runs it.
@@ -137,6 +147,7 @@ private:
     void load(long position);
     void requireCurrent() const;
     void changed();
+    void stored(int64_t key, RowTexts row);
     RowTexts readRow(int64_t key);
 
     RecipeDatabase &db_;

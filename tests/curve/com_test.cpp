@@ -119,6 +119,59 @@ TEST_F(RegistryTest, AFailedChangeWritesNothingAndADamagedFileIsLeftAlone)
     EXPECT_EQ(file.read([](const RegKey &) { return S_OK; }), REGDB_E_READREGDB);
 }
 
+// A file of keys nested `depth` deep, each named "k".
+std::string nestedFile(int depth)
+{
+    std::string text = "KXREG 1\n";
+    for (int i = 0; i < depth; ++i)
+        text += "key \"k\"\n";
+    for (int i = 0; i < depth; ++i)
+        text += "end\n";
+    return text;
+}
+
+std::string contentOf(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(RegistryTest, NestingBeyondTheLimitIsRefusedAndTheFileLeftAlone)
+{
+    RegistryFile file(path);
+    const auto keyPath = [](int depth) {
+        std::string p = "k";
+        for (int i = 1; i < depth; ++i)
+            p += "\\k";
+        return p;
+    };
+    // At the limit the tree goes to the file and comes back.
+    ASSERT_EQ(file.update([&](RegKey &root) { root.create(keyPath(kMaxRegistryDepth)); return S_OK; }), S_OK);
+    EXPECT_EQ(contentOf(path).size(), nestedFile(kMaxRegistryDepth).size() +
+                                          std::size_t(kMaxRegistryDepth) * (kMaxRegistryDepth - 1)); // the indent
+    bool found = false;
+    file.read([&](const RegKey &root) {
+        found = root.find(keyPath(kMaxRegistryDepth)) != nullptr;
+        return S_OK;
+    });
+    EXPECT_TRUE(found);
+    // A change one level deeper, or far deeper, writes nothing.
+    const std::string before = contentOf(path);
+    for (int depth : {kMaxRegistryDepth + 1, 200000}) {
+        EXPECT_EQ(file.update([&](RegKey &root) { root.create(keyPath(depth)); return S_OK; }), REGDB_E_WRITEREGDB);
+        EXPECT_EQ(contentOf(path), before);
+    }
+    // A file nested too deep is refused whole, without running out of stack.
+    for (int depth : {kMaxRegistryDepth + 1, 200000}) {
+        const std::string deep = nestedFile(depth);
+        { std::ofstream(path, std::ios::trunc | std::ios::binary) << deep; }
+        EXPECT_EQ(file.read([](const RegKey &) { return S_OK; }), REGDB_E_READREGDB);
+        EXPECT_EQ(file.update([](RegKey &root) { root.create("C"); return S_OK; }), REGDB_E_READREGDB);
+        EXPECT_EQ(contentOf(path), deep);
+        EXPECT_THROW(parseRegistry(deep), std::runtime_error);
+    }
+}
+
 TEST_F(RegistryTest, ConcurrentWritersFromSeveralProcessesLoseNothing)
 {
     // Registration may run while the program starts: changes from separate
@@ -260,6 +313,27 @@ TEST_F(RegistrarTest, RemovingKeepsNoRemoveKeysAndKeysWithForeignSubkeys)
     EXPECT_FALSE(exists("Demo.Thing.1\\CLSID"));
     // Removing again finds nothing to remove and is no error.
     EXPECT_EQ(runRegistryScript(kScript, module, false, RegistryFile(path)), S_OK);
+}
+
+TEST_F(RegistrarTest, AScriptNestedTooDeepChangesNothing)
+{
+    const auto nested = [](int depth) {
+        std::string s = "HKCR {";
+        for (int i = 1; i < depth; ++i)
+            s += " A {";
+        s += " A = s 'x'";
+        for (int i = 0; i < depth; ++i)
+            s += " }";
+        return s;
+    };
+    EXPECT_EQ(runRegistryScript(nested(kMaxRegistryDepth), module, true, RegistryFile(path)), S_OK);
+    EXPECT_TRUE(exists("A"));
+    EXPECT_EQ(runRegistryScript(nested(kMaxRegistryDepth), module, false, RegistryFile(path)), S_OK);
+    EXPECT_FALSE(exists("A"));
+    for (int depth : {kMaxRegistryDepth + 1, 100000}) {
+        EXPECT_EQ(runRegistryScript(nested(depth), module, true, RegistryFile(path)), DISP_E_EXCEPTION) << depth;
+        EXPECT_FALSE(exists("A")) << depth;
+    }
 }
 
 TEST_F(RegistrarTest, ABrokenScriptChangesNothing)

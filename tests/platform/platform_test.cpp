@@ -1,6 +1,7 @@
 #include "platform/busy.h"
 #include "platform/files.h"
 #include "support/scripted_dialogs.h"
+#include "support/temp_dir.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -26,8 +27,7 @@ QApplication &app()
 
 std::filesystem::path tempDir()
 {
-    auto p = std::filesystem::temp_directory_path() / ("kx_platform_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(p);
+    static const std::filesystem::path p = kx::test::freshDir("platform");
     return p;
 }
 

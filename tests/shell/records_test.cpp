@@ -384,7 +384,7 @@ TEST(SaveAndCancel, FailedSaveKeepsEditModeAndEveryValue)
     set(f, "Text1", 1, "42");
     {
         WriteLock lock(folder.db());
-        dialogs.expectYesNo("确实要_保存_吗?", true).expectMessage("保存_出现错误!错误号:3027");
+        dialogs.expectYesNo("确实要_保存_吗?", true).expectMessage("保存_出现错误!错误号:3218"); // busy: try again
         f.baocun_Click();
         EXPECT_TRUE(dialogs.allAnswered());
         EXPECT_TRUE(f.bianji_moshi);
@@ -802,4 +802,46 @@ TEST(Queries, TypeWithAnAmpersandShowsItAndQueriesByIt)
     ASSERT_EQ(typeItems(f), QStringList({"A&&B", "AB"})); // "&&" shows one "&"
     f.chakanmingcheng_Click(2);
     EXPECT_EQ(numbersInSet(f), QStringList({"1"}));
+}
+
+TEST(StartupWork, MessageShowsAPathHoldingPercentSignsAsItIs)
+{
+    ProgramFolder folder("pct%2%1");
+    ScriptedDialogs dialogs;
+    const QString path = QString::fromStdString((folder.dir / "数据库" / "沥青配方表").string());
+    dialogs.expectMessage(QStringLiteral("打不开配方数据库“") + path + QStringLiteral("”,错误号:53"));
+    Window w;
+    start(w.form);
+    EXPECT_TRUE(dialogs.allAnswered());
+}
+
+TEST(Queries, TypeNamedLikeASeparatorIsAnItem)
+{
+    ProgramFolder folder("dash");
+    makeDb(folder.db(), {recipe("1", "-", "2020", "01", "01"), recipe("2", "AC13", "2021", "01", "01")});
+    ScriptedDialogs dialogs;
+    Window w;
+    Form1 &f = w.form;
+    start(f);
+    ASSERT_EQ(typeItems(f), QStringList({"-", "AC13"}));
+    EXPECT_FALSE(f.menuItem("chakanmingcheng", 2)->isSeparator());
+    f.chakanmingcheng_Click(2);
+    EXPECT_EQ(numbersInSet(f), QStringList({"1"}));
+}
+
+TEST(StartupWork, PresetListedWithAnUpperCaseExtensionIsTheFileApplied)
+{
+    ProgramFolder folder("upper");
+    folder.oneRecipe();
+    folder.preset("AC-13.TXT", "100-100\r\n90-100\r\n");
+    ScriptedDialogs dialogs;
+    Window w;
+    Form1 &f = w.form;
+    start(f);
+    ASSERT_EQ(f.menuItem("quzheng", 0)->text(), "使用AC-13设计级配");
+    dialogs.expectYesNo("确实要_使用AC-13设计级配_吗?", true);
+    f.quzheng_Click(0);
+    EXPECT_TRUE(dialogs.allAnswered()); // no "file missing" box
+    EXPECT_EQ(text(f, "Text1", 11), "100");
+    EXPECT_EQ(text(f, "Text2", 11), "90");
 }

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <fstream>
+#include <functional>
 #include <set>
 
 using namespace kx;
@@ -101,4 +102,73 @@ TEST(SourceText, RejectsEverythingElse)
             EXPECT_EQ(f.number(), kErrBadSource) << text;
         }
     }
+}
+
+// A save whose commit went through stays saved, whatever happens to the file
+// right after it; one that fails before its commit leaves the row pending.
+TEST(RecordsetSave, ACommittedInsertIsSavedEvenWhenTheFileIsLockedRightAfter)
+{
+    const auto dir = freshDir("committed");
+    const auto path = (dir / "沥青配方表").string();
+    makeDb(path, {{{"配方编号", "1"}}});
+    auto db = RecipeDatabase::open(path);
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    const auto numbers = [&] {
+        std::vector<std::string> out;
+        Recordset all(*db);
+        all.open("配方");
+        for (long p = 0; p < all.RecordCount(); ++p) {
+            all.moveTo(p);
+            out.push_back(all.Field("配方编号"));
+        }
+        return out;
+    };
+    const int number = boundIndexOf("peifangbianhao");
+    // Two ways to store a new row: the sheet's bound values, or fields set one by one.
+    const std::function<void(Recordset &, const std::string &)> saves[] = {
+        [&](Recordset &rs, const std::string &no) {
+            std::vector<std::string> bound(kBoundColumnCount);
+            bound[number] = no;
+            rs.UpdateRecord(bound);
+        },
+        [&](Recordset &rs, const std::string &no) {
+            rs.setField("配方编号", no);
+            rs.Update();
+        },
+    };
+    int round = 0;
+    for (const auto &save : saves) {
+        SCOPED_TRACE(round);
+        const std::string no = std::to_string(round + 2);
+        Recordset rs(*db);
+        rs.open("select * from 配方 order by 年 & 月 & 日 & 配方编号");
+        rs.MoveFirst();
+        rs.AddNew();
+        // Locked before the commit: refused as busy, nothing written, still pending.
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        try {
+            save(rs, no);
+            ADD_FAILURE() << "saved into a locked file";
+        } catch (const Failure &e) {
+            EXPECT_EQ(e.number(), kErrBusy);
+        }
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        EXPECT_EQ(rs.editMode(), Recordset::EditMode::Add);
+        // Locked right after the commit: saved, and the new row is current.
+        db->setOnCommitted([&] { ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK); });
+        EXPECT_NO_THROW(save(rs, no));
+        db->setOnCommitted({});
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        EXPECT_EQ(rs.editMode(), Recordset::EditMode::None);
+        ASSERT_TRUE(rs.hasCurrent());
+        EXPECT_EQ(rs.Field("配方编号"), no);
+        EXPECT_EQ(rs.AbsolutePosition(), rs.RecordCount() - 1);
+        // Saving again changes that row, not the one current before the add.
+        rs.Edit();
+        save(rs, no + "b");
+        ++round;
+    }
+    EXPECT_EQ(numbers(), (std::vector<std::string>{"1", "2b", "3b"}));
+    sqlite3_close(other);
 }

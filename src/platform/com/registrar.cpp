@@ -133,13 +133,17 @@ private:
             throw ParseError("expected " + std::string(word));
     }
 
-    // After "{": entries up to the matching "}".
+    // After "{": entries up to the matching "}". Blocks nest at most
+    // kMaxRegistryDepth deep, which bounds this recursion.
     std::vector<ScriptKey> parseBlock()
     {
+        if (++depth_ > kMaxRegistryDepth)
+            throw ParseError("keys nested deeper than " + std::to_string(kMaxRegistryDepth));
         std::vector<ScriptKey> keys;
         while (!peekIs("}"))
             keys.push_back(parseEntry());
         expect("}");
+        --depth_;
         return keys;
     }
 
@@ -186,6 +190,7 @@ private:
 
     std::vector<Token> tokens_;
     std::size_t pos_ = 0;
+    int depth_ = 0;
 };
 
 void registerKeys(RegKey &parent, const std::vector<ScriptKey> &keys)

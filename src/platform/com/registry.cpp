@@ -47,25 +47,51 @@ void writeQuoted(std::string &out, std::string_view s)
     out += '"';
 }
 
-void serializeKey(std::string &out, const RegKey &key, int depth)
+[[noreturn]] void tooDeep()
 {
-    const std::string indent(static_cast<std::size_t>(depth), ' ');
-    for (const auto &[name, data] : key.values()) {
-        out += indent;
-        out += "value ";
-        writeQuoted(out, name);
-        out += ' ';
-        writeQuoted(out, data);
-        out += '\n';
-    }
-    for (const auto &[name, sub] : key.subkeys()) {
-        out += indent;
+    throw std::runtime_error("registry keys nested deeper than " + std::to_string(kMaxRegistryDepth));
+}
+
+// Writes the values and subkeys of `root`, one level of indent per depth,
+// walking the tree with a stack of its own.
+void serializeTree(std::string &out, const RegKey &root)
+{
+    using Iter = std::map<std::string, std::unique_ptr<RegKey>, NoCaseLess>::const_iterator;
+    struct Level {
+        Iter next, end;
+    };
+    const auto writeValues = [&](const RegKey &key, std::size_t depth) {
+        for (const auto &[name, data] : key.values()) {
+            out.append(depth, ' ');
+            out += "value ";
+            writeQuoted(out, name);
+            out += ' ';
+            writeQuoted(out, data);
+            out += '\n';
+        }
+    };
+    writeValues(root, 0);
+    std::vector<Level> stack{{root.subkeys().begin(), root.subkeys().end()}};
+    while (!stack.empty()) {
+        Level &level = stack.back();
+        const std::size_t depth = stack.size() - 1;
+        if (level.next == level.end) {
+            stack.pop_back();
+            if (!stack.empty()) {
+                out.append(depth - 1, ' ');
+                out += "end\n";
+            }
+            continue;
+        }
+        const auto &[name, sub] = *level.next++;
+        if (stack.size() > static_cast<std::size_t>(kMaxRegistryDepth))
+            tooDeep();
+        out.append(depth, ' ');
         out += "key ";
         writeQuoted(out, name);
         out += '\n';
-        serializeKey(out, *sub, depth + 1);
-        out += indent;
-        out += "end\n";
+        writeValues(*sub, depth + 1);
+        stack.push_back({sub->subkeys().begin(), sub->subkeys().end()});
     }
 }
 
@@ -247,6 +273,24 @@ RegKey loadTree(const std::string &path)
 
 } // namespace
 
+RegKey::~RegKey()
+{
+    // Children are unlinked before their parent goes, so that no destructor
+    // runs inside another.
+    std::vector<std::unique_ptr<RegKey>> pending;
+    const auto take = [&](RegKey &key) {
+        for (auto &[name, sub] : key.subkeys_)
+            pending.push_back(std::move(sub));
+        key.subkeys_.clear();
+    };
+    take(*this);
+    while (!pending.empty()) {
+        std::unique_ptr<RegKey> key = std::move(pending.back());
+        pending.pop_back();
+        take(*key);
+    }
+}
+
 bool NoCaseLess::operator()(std::string_view a, std::string_view b) const
 {
     const std::size_t n = std::min(a.size(), b.size());
@@ -321,20 +365,23 @@ bool RegKey::removeValue(std::string_view valueName)
 
 bool RegKey::operator==(const RegKey &other) const
 {
-    if (name_ != other.name_ || values_ != other.values_ || subkeys_.size() != other.subkeys_.size())
-        return false;
-    auto a = subkeys_.begin();
-    auto b = other.subkeys_.begin();
-    for (; a != subkeys_.end(); ++a, ++b)
-        if (!(*a->second == *b->second))
+    std::vector<std::pair<const RegKey *, const RegKey *>> pending{{this, &other}};
+    while (!pending.empty()) {
+        const auto [x, y] = pending.back();
+        pending.pop_back();
+        if (x->name_ != y->name_ || x->values_ != y->values_ || x->subkeys_.size() != y->subkeys_.size())
             return false;
+        auto a = x->subkeys_.begin();
+        for (auto b = y->subkeys_.begin(); a != x->subkeys_.end(); ++a, ++b)
+            pending.emplace_back(a->second.get(), b->second.get());
+    }
     return true;
 }
 
 std::string serializeRegistry(const RegKey &root)
 {
     std::string out(kHeader);
-    serializeKey(out, root, 0);
+    serializeTree(out, root);
     return out;
 }
 
@@ -354,6 +401,8 @@ RegKey parseRegistry(std::string_view text)
             in.endOfLine();
             if (name.empty() || name.find('\\') != std::string::npos)
                 in.fail("bad key name");
+            if (stack.size() > static_cast<std::size_t>(kMaxRegistryDepth))
+                in.fail("keys nested too deep");
             stack.push_back(&stack.back()->create(name));
         } else if (w == "value") {
             std::string name = in.quoted();

@@ -21,9 +21,17 @@ struct NoCaseLess {
     bool operator()(std::string_view a, std::string_view b) const;
 };
 
+// Keys nest at most this deep below the root, in the file and in scripts;
+// deeper nesting is refused and nothing is written.
+inline constexpr int kMaxRegistryDepth = 64;
+
 class RegKey {
 public:
     explicit RegKey(std::string name = {}) : name_(std::move(name)) {}
+    // Destroys the keys below without recursion, however deep they nest.
+    ~RegKey();
+    RegKey(RegKey &&) = default;
+    RegKey &operator=(RegKey &&) = default;
 
     const std::string &name() const { return name_; }
 
@@ -51,7 +59,8 @@ private:
     std::map<std::string, std::unique_ptr<RegKey>, NoCaseLess> subkeys_;
 };
 
-// Text form of a whole tree and back. parse throws std::runtime_error on a damaged file.
+// Text form of a whole tree and back. Both throw std::runtime_error for keys
+// nested deeper than kMaxRegistryDepth; parse also for a damaged file.
 std::string serializeRegistry(const RegKey &root);
 RegKey parseRegistry(std::string_view text);
 
