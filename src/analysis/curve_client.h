@@ -10,10 +10,6 @@
 
 namespace kx {
 
-// Error number of an object that cannot be created (the server is not
-// registered, or its library cannot be loaded).
-inline constexpr int kErrCannotCreateObject = 429;
-
 class CurveClient {
 public:
     CurveClient() = default;

@@ -12,6 +12,9 @@ enum ErrorNumber : int {
     kErrDivisionByZero = 11,
     kErrTypeMismatch = 13,
     kErrFileNotFound = 53,
+    kErrFileAccess = 75,       // a file that exists but cannot be read
+    kErrNoSuchControl = 340,   // a control or menu element that does not exist
+    kErrCannotCreateObject = 429, // a component object that cannot be created
     kErrNoCurrentRecord = 3021, // the record navigator stands on no row
     kErrDatabase = 3049,        // the database could not be read or written
     kErrReadOnly = 3027,        // the database cannot be written

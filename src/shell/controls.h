@@ -6,12 +6,15 @@
 #include <QHash>
 #include <QRect>
 #include <QString>
+#include <Qt>
 
 #include <array>
 #include <cstdint>
 
+class QAction;
 class QCheckBox;
 class QFrame;
+class QMenu;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -41,6 +44,37 @@ public:
 private:
     QHash<QString, QWidget *> controls_;
 };
+
+// The window's menu items and menus by their registered names; the menus that
+// change while the program runs (the type and preset items) add and remove
+// their items here.
+class MenuRegistry {
+public:
+    // A menu's own item carries the menu's name too.
+    void add(QAction *item, QMenu *menu, const QString &name, int index);
+    QAction *item(const QString &name, int index = -1) const { return items_.value(controlKey(name, index)); }
+    QMenu *menu(const QString &name, int index = -1) const { return menus_.value(controlKey(name, index)); }
+    // Deletes the item (and forgets its menu, if it has one).
+    void remove(const QString &name, int index);
+
+private:
+    QHash<QString, QAction *> items_;
+    QHash<QString, QMenu *> menus_;
+};
+
+// Text of a label, text box, combo box or check box ("0" / "1"), as the
+// navigator exchanges it; setBoxText leaves an equal text untouched.
+QString boxText(const QWidget *box);
+void setBoxText(QWidget *box, const QString &text);
+
+// Property writes that leave an unchanged widget untouched.
+void setEnabledIfChanged(QWidget *w, bool enabled);
+void setVisibleIfChanged(QWidget *w, bool visible);
+
+// Mouse buttons as the handlers take them: 1 left, 2 right, 4 middle, added
+// up for several; and Shift 1, Ctrl 2, Alt 4.
+int buttonCode(Qt::MouseButtons buttons);
+int shiftCode(Qt::KeyboardModifiers modifiers);
 
 // The elements First..Last of a control array, by their element index. An
 // index the array does not hold throws std::out_of_range; an element inside

@@ -24,28 +24,6 @@
 
 namespace kx {
 
-void Form1::registerMenu(QAction *a, QMenu *m, const QString &name, int index)
-{
-    const QString k = controlKey(name, index);
-    Q_ASSERT(!menuItems_.contains(k));
-    a->setObjectName(k);
-    menuItems_.insert(k, a);
-    if (m) {
-        m->setObjectName(k);
-        menus_.insert(k, m);
-    }
-}
-
-QAction *Form1::menuItem(const QString &name, int index) const
-{
-    return menuItems_.value(controlKey(name, index), nullptr);
-}
-
-QMenu *Form1::menu(const QString &name, int index) const
-{
-    return menus_.value(controlKey(name, index), nullptr);
-}
-
 QTimer *Form1::timer(const QString &name) const
 {
     return findChild<QTimer *>(name);
@@ -156,17 +134,8 @@ QAction *Form1::addMenuItem(QMenu *parent, const QString &name, int index, const
     if (caption == QLatin1String("-"))
         a->setSeparator(true);
     parent->addAction(a);
-    registerMenu(a, nullptr, name, index);
+    menus_.add(a, nullptr, name, index);
     return a;
-}
-
-void Form1::removeMenuItem(const QString &name, int index)
-{
-    const QString k = controlKey(name, index);
-    if (QAction *a = menuItems_.take(k)) {
-        menus_.remove(k);
-        delete a;
-    }
 }
 
 void Form1::buildMenus()
@@ -179,7 +148,7 @@ void Form1::buildMenus()
             pm->addMenu(m);
         else
             static_cast<QMenuBar *>(parent)->addMenu(m);
-        registerMenu(m->menuAction(), m, name, index);
+        menus_.add(m->menuAction(), m, name, index);
         return m;
     };
     auto item = [this](QMenu *parent, const QString &name, int index, const QString &caption,

@@ -5,6 +5,7 @@
 // element index for an element of a control array ("Text20_3", "Lab_Text1_5").
 #include "analysis/curve_client.h"
 #include "shell/controls.h"
+#include "shell/print_window.h"
 #include "shell/recipe_sheet.h"
 
 #include <QHash>
@@ -28,6 +29,7 @@ class QTimer;
 namespace kx {
 
 struct Numbering;
+enum class QueryKind;
 class BusyPanel;
 class ChartPanel;
 class DetailPanel;
@@ -65,13 +67,13 @@ public:
     }
     QTimer *timer(const QString &name) const;
     // A menu item (or submenu's item) by name and element index; nullptr if none.
-    QAction *menuItem(const QString &name, int index = -1) const;
+    QAction *menuItem(const QString &name, int index = -1) const { return menus_.item(name, index); }
     // A menu or submenu by name and element index; nullptr if none.
-    QMenu *menu(const QString &name, int index = -1) const;
+    QMenu *menu(const QString &name, int index = -1) const { return menus_.menu(name, index); }
     // Adds an item of a menu-item array at the end of `parent`; "-" makes a separator.
     QAction *addMenuItem(QMenu *parent, const QString &name, int index, const QString &caption);
     // Removes an item created by addMenuItem (or at design).
-    void removeMenuItem(const QString &name, int index);
+    void removeMenuItem(const QString &name, int index) { menus_.remove(name, index); }
 
     // Opens the record navigator on its database and starts the timers; runs
     // once after the window is first shown. A database that cannot be opened
@@ -83,7 +85,7 @@ public:
     QString kaishi_biaozhi;       // start flag, "开始" until the start-up work ran
     QString tingzhi;              // optimisation stop request, "停止" means stop
     std::unique_ptr<CurveClient> quxian; // the curve object, created by the chart on first use
-    QPointer<QWidget> qvt_dayin;  // the print window, when loaded
+    QPointer<PrintWindow> qvt_dayin; // the print window, when loaded
     QPointer<QWidget> Form8;      // the small window of the title-bar redraw, when loaded
     std::array<QString, 15> fuzhi_hecheng; // copied blend, [r - 1] = row r; kept for the whole run
     std::array<QString, 15> zhantieban;    // sieve-data clipboard, [r - 1] = row r; kept for the whole run
@@ -191,7 +193,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void registerMenu(QAction *a, QMenu *m, const QString &name, int index);
     void buildMenus();
     void wireControls();     // the sheet's and panels' signals to the handlers
     void wireCalcControls(); // mouse handlers of the sheet's labels and stop switches
@@ -215,13 +216,43 @@ private:
     QTimer *Timer1 = nullptr; // status, 100 ms
     QTimer *Timer3 = nullptr; // delete-all, 250 ms
     QTimer *Timer4 = nullptr; // change watcher, 100 ms
-    QHash<QString, QAction *> menuItems_;
-    QHash<QString, QMenu *> menus_;
+    MenuRegistry menus_;
     bool opened_ = false;
     bool unloading_ = false;
 
     // Record work (form1_records.cpp, form1_queries.cpp).
-    friend class RecordWork;
+    // Timer1 off and the hourglass on for the scope; both are restored on
+    // every way out, a failure included.
+    class Busy {
+    public:
+        explicit Busy(Form1 &f);
+        ~Busy();
+        Busy(const Busy &) = delete;
+        Busy &operator=(const Busy &) = delete;
+
+    private:
+        Form1 &f_;
+    };
+    // While in scope the navigator moves without showing rows; at its end
+    // the row that ends current is shown once.
+    class Quiet {
+    public:
+        explicit Quiet(Form1 &f);
+        ~Quiet();
+        Quiet(const Quiet &) = delete;
+        Quiet &operator=(const Quiet &) = delete;
+
+    private:
+        Form1 &f_;
+    };
+    // A pause of `seconds` that keeps timers and painting going, with the
+    // user's input held back; `caption`, when given, is written into the
+    // navigator's caption on every turn.
+    void pause(double seconds, const QString &caption = {});
+    // Whether a record command may start now: never inside a busy pause.
+    bool mayStart() const { return busyDepth_ == 0; }
+    // Steps 1 to 6 of a filtered query (form1_queries.cpp).
+    void runQuery(QueryKind kind, const QString &text);
     Numbering numberingWalk(const std::array<std::string, 12> *match);
     void setTypeCaption();
     int busyDepth_ = 0;      // inside a busy pause: no click runs

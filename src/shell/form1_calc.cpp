@@ -34,8 +34,6 @@ namespace kx {
 
 namespace {
 
-constexpr int kErrFileAccess = 75; // a file that exists but cannot be read
-
 std::string utf8(const QString &s) { return s.toStdString(); }
 QString fromUtf8(const std::string &s) { return QString::fromStdString(s); }
 
@@ -46,20 +44,6 @@ bool ticked(const QWidget *w)
 {
     auto *c = qobject_cast<const QCheckBox *>(w);
     return c && c->checkState() != Qt::Unchecked;
-}
-
-int mouseButton(Qt::MouseButton b)
-{
-    switch (b) {
-    case Qt::LeftButton:
-        return 1;
-    case Qt::RightButton:
-        return 2;
-    case Qt::MiddleButton:
-        return 4;
-    default:
-        return 0;
-    }
 }
 
 // Passes the button releases of the sheet's labels and stop switches to the
@@ -86,7 +70,7 @@ protected:
         if (it == targets_.constEnd())
             return false;
         auto *me = static_cast<QMouseEvent *>(event);
-        const int button = mouseButton(me->button());
+        const int button = buttonCode(me->button());
         const int index = it->index;
         switch (it->kind) {
         case Plain:

@@ -132,7 +132,7 @@ void Form1::nengfoubianji(bool k)
         auto enable = [this](const QString &name, int index, bool on) {
             QAction *a = menuItem(name, index);
             if (!a)
-                throw Failure(340, "no menu item " + name.toStdString());
+                throw Failure(kErrNoSuchControl, "no menu item " + name.toStdString());
             a->setEnabled(on);
         };
         for (const char *name : {"baocun", "quxiao", "jisuanpeifang", "geshihuashuzi", "choufenhou", "shejijipei",
@@ -215,7 +215,7 @@ void Form1::Form_MouseUp(int button, int, int, int)
     try {
         QMenu *m = menu(QStringLiteral("jisuan"));
         if (!m)
-            throw Failure(340, "no menu jisuan");
+            throw Failure(kErrNoSuchControl, "no menu jisuan");
         m->popup(QCursor::pos());
     } catch (const std::exception &e) {
         showMessageForFailure(QStringLiteral("Form_MouseUp错误,错误号:"), errorNumberOf(e));
@@ -248,22 +248,10 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
         if (surface->childAt(p))
             break; // over a control: not the window's own
         const int x = p.x() * 15, y = p.y() * 15;
-        // Buttons as 1 left, 2 right, 4 middle: the released one, or those held during a move.
+        // The released button, or those held during a move.
         const Qt::MouseButtons held = event->type() == QEvent::MouseMove ? me->buttons() : Qt::MouseButtons(me->button());
-        int button = 0;
-        if (held & Qt::LeftButton)
-            button |= 1;
-        if (held & Qt::RightButton)
-            button |= 2;
-        if (held & Qt::MiddleButton)
-            button |= 4;
-        int shift = 0;
-        if (me->modifiers() & Qt::ShiftModifier)
-            shift |= 1;
-        if (me->modifiers() & Qt::ControlModifier)
-            shift |= 2;
-        if (me->modifiers() & Qt::AltModifier)
-            shift |= 4;
+        const int button = buttonCode(held);
+        const int shift = shiftCode(me->modifiers());
         if (event->type() == QEvent::MouseMove) {
             Form_MouseMove(button, shift, x, y);
         } else if (event->type() == QEvent::MouseButtonRelease) {

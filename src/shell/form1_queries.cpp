@@ -1,7 +1,7 @@
 // The main window's start-up work, recipe numbering with the type menu, the
 // sort orders and the queries. Every walk is a set operation of the record
 // store; the sheet shows only the row that ends current.
-#include "shell/form1_records.h"
+#include "shell/form1.h"
 
 #include "calc/failure.h"
 #include "calc/numtext.h"
@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <exception>
@@ -38,7 +39,7 @@ void Form1::chengxukaishi()
     if (kaishi_biaozhi != QStringLiteral("开始"))
         return;
     {
-        RecordWork::Quiet quiet(*this);
+        Quiet quiet(*this);
         try {
             Recordset &rs = data1()->recordset();
             rs.MoveLast();
@@ -90,7 +91,7 @@ Numbering Form1::numberingWalk(const std::array<std::string, 12> *match)
     for (int i = 2; i < 2 + typeItems_; ++i)
         removeMenuItem(QStringLiteral("chakanmingcheng"), i);
     typeItems_ = 0;
-    RecordWork::Quiet quiet(*this);
+    Quiet quiet(*this);
     // 2.-6. One read of the table: the largest number and the sorted type list.
     Numbering n;
     if (!data1()->isOpen())
@@ -153,7 +154,7 @@ void Form1::paixu_Click(int index)
             throw Failure(kErrInvalidCall, "no sort order " + std::to_string(index));
         item->setChecked(true);
         // 3., 4. The new order, standing on its last row.
-        RecordWork::Quiet quiet(*this);
+        Quiet quiet(*this);
         data1()->setRecordSource(QString::fromUtf8(source));
         data1()->Refresh();
         Recordset &rs = data1()->recordset();
@@ -177,56 +178,50 @@ int checkedOrder(const Form1 &f)
     return kSortByDate;
 }
 
-// Steps 1 to 6 of a filtered query. The query columns of every row are
-// written in one transaction; when that fails the filter is not applied and
-// the failure goes to the caller, with the whole table in date order shown.
-void runQuery(Form1 &f, QueryKind kind, const QString &text)
+void hideQuickQuery(RecipeSheet &s)
 {
-    RecordWork::Busy busy(f);
-    RecordWork::pause(f, 0.1, QStringLiteral("  正在查询,请稍侯..."));
-    f.paixu_Click(kSortByDate);
-    DataControl *d = f.data1();
+    s.Lab_cha->setVisible(false);
+    s.Text1_cha->setVisible(false);
+}
+
+} // namespace
+
+// The query columns of every row are written in one transaction; when that
+// fails the filter is not applied and the failure goes to the caller, with
+// the whole table in date order shown.
+void Form1::runQuery(QueryKind kind, const QString &text)
+{
+    Busy busy(*this);
+    pause(0.1, QStringLiteral("  正在查询,请稍侯..."));
+    paixu_Click(kSortByDate);
+    DataControl *d = data1();
     if (!d->isOpen() || !d->database())
         throw Failure(kErrNoCurrentRecord, "no records to query");
     writeQueryColumns(*d->database(), kind, text.toStdString());
-    RecordWork::Quiet quiet(f);
-    d->setRecordSource(QString::fromStdString(filteredSource(kind, checkedOrder(f))));
+    Quiet quiet(*this);
+    d->setRecordSource(QString::fromStdString(filteredSource(kind, checkedOrder(*this))));
     d->Refresh();
     Recordset &rs = d->recordset();
     if (rs.RecordCount() > 0)
         rs.MoveLast();
 }
 
-// Step 7 of every query on every way out: Timer1 on, the normal pointer.
-struct QueryEnd {
-    Form1 &f;
-    ~QueryEnd()
-    {
-        RecordWork::timer1(f)->start();
-        f.unsetCursor();
-    }
-};
-
-void hideQuickQuery(Form1 &f)
-{
-    f.sheet().Lab_cha->setVisible(false);
-    f.sheet().Text1_cha->setVisible(false);
-}
-
-} // namespace
-
 void Form1::chakanbianhao_Click()
 {
-    if (!RecordWork::mayStart(*this))
+    if (!mayStart())
         return;
-    QueryEnd end{*this};
+    // Step 7 of every query on every way out: Timer1 on, the normal pointer.
+    const auto end = qScopeGuard([this] {
+        Timer1->start();
+        unsetCursor();
+    });
     try {
-        hideQuickQuery(*this);
+        hideQuickQuery(*sheet_);
         const std::optional<QString> answer = dialogs().input(QStringLiteral("\r\r请输入_配方编号:"), QString());
         const QString number = QString::fromStdString(trim(answer.value_or(QString()).toStdString()));
         if (number.isEmpty())
             return;
-        runQuery(*this, QueryKind::Number, number);
+        runQuery(QueryKind::Number, number);
     } catch (const std::exception &) {
         dialogs().message(QStringLiteral("查询编号_出现错误!请检查..."));
     }
@@ -234,11 +229,15 @@ void Form1::chakanbianhao_Click()
 
 void Form1::chakanmingcheng_Click(int index)
 {
-    if (!RecordWork::mayStart(*this) || index == 1)
+    if (!mayStart() || index == 1)
         return;
-    QueryEnd end{*this};
+    // Step 7 of every query on every way out: Timer1 on, the normal pointer.
+    const auto end = qScopeGuard([this] {
+        Timer1->start();
+        unsetCursor();
+    });
     try {
-        hideQuickQuery(*this);
+        hideQuickQuery(*sheet_);
         if (index == 0) {
             dialogs().beep();
             sheet_->Lab_cha->setVisible(true);
@@ -253,7 +252,7 @@ void Form1::chakanmingcheng_Click(int index)
         const QString type = item->data().isValid() ? item->data().toString() : item->text();
         if (type.isEmpty())
             return;
-        runQuery(*this, QueryKind::ListedType, type);
+        runQuery(QueryKind::ListedType, type);
     } catch (const std::exception &) {
         dialogs().message(QStringLiteral("查询型号_出现错误!请检查..."));
     }
@@ -261,14 +260,18 @@ void Form1::chakanmingcheng_Click(int index)
 
 void Form1::Text1_cha_KeyPress(int keyAscii)
 {
-    if (keyAscii != 13 || !RecordWork::mayStart(*this))
+    if (keyAscii != 13 || !mayStart())
         return;
-    QueryEnd end{*this};
+    // Step 7 of every query on every way out: Timer1 on, the normal pointer.
+    const auto end = qScopeGuard([this] {
+        Timer1->start();
+        unsetCursor();
+    });
     try {
-        hideQuickQuery(*this);
+        hideQuickQuery(*sheet_);
         const QString text = sheet_->Text1_cha->text();
         if (!text.isEmpty())
-            runQuery(*this, QueryKind::CustomType, text);
+            runQuery(QueryKind::CustomType, text);
     } catch (const std::exception &) {
         dialogs().message(QStringLiteral("查询型号_出现错误!请检查..."));
     }

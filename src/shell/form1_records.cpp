@@ -1,7 +1,7 @@
 // The main window's record handlers: the status timer, the change watcher,
 // the full refresh as far as it exists, the number normalisation, the record
 // commands (add, copy, modify, delete, delete all), save and cancel.
-#include "shell/form1_records.h"
+#include "shell/form1.h"
 
 #include "analysis/chart.h"
 #include "calc/failure.h"
@@ -49,40 +49,28 @@ void skip(F &&step)
 
 // ---------------------------------------------------------------- helpers
 
-void setEnabledIfChanged(QWidget *w, bool enabled)
-{
-    if (w->isEnabled() != enabled)
-        w->setEnabled(enabled);
-}
 
-void setVisibleIfChanged(QWidget *w, bool visible)
-{
-    if (w->isHidden() == visible)
-        w->setVisible(visible);
-}
-
-
-RecordWork::Busy::Busy(Form1 &f) : f_(f)
+Form1::Busy::Busy(Form1 &f) : f_(f)
 {
     f_.Timer1->stop();
     f_.setCursor(Qt::WaitCursor);
     ++f_.busyDepth_;
 }
 
-RecordWork::Busy::~Busy()
+Form1::Busy::~Busy()
 {
     --f_.busyDepth_;
     f_.Timer1->start();
     f_.unsetCursor();
 }
 
-RecordWork::Quiet::Quiet(Form1 &f) : f_(f)
+Form1::Quiet::Quiet(Form1 &f) : f_(f)
 {
     if (f_.quietDepth_++ == 0)
         f_.data1()->setSheet(nullptr);
 }
 
-RecordWork::Quiet::~Quiet()
+Form1::Quiet::~Quiet()
 {
     if (--f_.quietDepth_ != 0)
         return;
@@ -96,19 +84,19 @@ RecordWork::Quiet::~Quiet()
     }
 }
 
-void RecordWork::pause(Form1 &f, double seconds, const QString &caption)
+void Form1::pause(double seconds, const QString &caption)
 {
-    ++f.busyDepth_;
+    ++busyDepth_;
     try {
         busyPause(seconds, [&] {
             if (!caption.isEmpty())
-                f.data1()->setCaption(caption);
+                data1()->setCaption(caption);
         });
     } catch (...) {
-        --f.busyDepth_;
+        --busyDepth_;
         throw;
     }
-    --f.busyDepth_;
+    --busyDepth_;
 }
 
 // ---------------------------------------------------------------- Timer1
@@ -365,7 +353,7 @@ void Form1::qvt_fuzhi_Click()
 
 void Form1::bianji_Click(int index)
 {
-    if (!RecordWork::mayStart(*this))
+    if (!mayStart())
         return;
     static const char *const kActions[] = {"添加", "复制", "", "修改", "", "删除", "删除全部记录", "", ""};
     try {
@@ -390,7 +378,7 @@ void Form1::bianji_Click(int index)
                 return;
             data1()->recordset().AddNew();
             newNumberAndDate();
-            RecordWork::pause(*this, 0.2);
+            pause(0.2);
             nengfoubianji(true);
             break;
         case 1: { // copy
@@ -400,7 +388,7 @@ void Form1::bianji_Click(int index)
             data1()->recordset().AddNew();
             sheet_->showBound(values);
             newNumberAndDate();
-            RecordWork::pause(*this, 0.2);
+            pause(0.2);
             nengfoubianji(true);
             break;
         }
@@ -418,9 +406,9 @@ void Form1::bianji_Click(int index)
             }
             if (!dialogs().yesNo(QStringLiteral("确实要_删除_吗?")))
                 return;
-            RecordWork::Busy busy(*this);
-            RecordWork::pause(*this, 0.1, QStringLiteral("  正在删除,请稍侯..."));
-            RecordWork::Quiet quiet(*this);
+            Busy busy(*this);
+            pause(0.1, QStringLiteral("  正在删除,请稍侯..."));
+            Quiet quiet(*this);
             rs.Delete();
             rs.MoveNext();
             if (rs.Eof())
@@ -482,7 +470,7 @@ void Form1::Timer3_Timer()
             stopDeleteAll();
             return;
         }
-        RecordWork::Quiet quiet(*this);
+        Quiet quiet(*this);
         rs.Delete();
         rs.MoveLast();
         rs.MoveFirst();
@@ -496,7 +484,7 @@ void Form1::Timer3_Timer()
 
 void Form1::baocun_Click()
 {
-    if (!RecordWork::mayStart(*this))
+    if (!mayStart())
         return;
     // 1. Normalise with the one-shot permission, before the question.
     geshihua_xuke = QString::fromUtf8(kNormalisePermission);
@@ -505,8 +493,8 @@ void Form1::baocun_Click()
     if (!dialogs().yesNo(QStringLiteral("确实要_保存_吗?")))
         return;
     // 3., 4.
-    RecordWork::Busy busy(*this);
-    skip([&] { RecordWork::pause(*this, 0.1, QStringLiteral("  正在保存,请稍侯...")); });
+    Busy busy(*this);
+    skip([&] { pause(0.1, QStringLiteral("  正在保存,请稍侯...")); });
     // 5., 6. A row that cannot be stored stays pending with every value, in
     // edit mode, so that the user can save again or cancel.
     RowIdentity id;
@@ -520,7 +508,7 @@ void Form1::baocun_Click()
     // 7.-12. The whole table in date order, standing on the saved row.
     std::optional<long> found;
     {
-        RecordWork::Quiet quiet(*this);
+        Quiet quiet(*this);
         try {
             const Numbering n = numberingWalk(&id);
             found = firstPosition(data1()->recordset(), n.matching);
@@ -540,7 +528,7 @@ void Form1::baocun_Click()
 
 void Form1::quxiao_Click()
 {
-    if (!RecordWork::mayStart(*this))
+    if (!mayStart())
         return;
     if (!dialogs().yesNo(QStringLiteral("确实要_取消_吗?")))
         return;
@@ -553,7 +541,7 @@ void Form1::quxiao_Click()
     };
     step([&] { data1()->UpdateControls(); });
     if (bianji_dongzuo != QStringLiteral("修改")) {
-        RecordWork::Quiet quiet(*this);
+        Quiet quiet(*this);
         step([&] { data1()->Refresh(); });
         step([&] {
             Recordset &rs = data1()->recordset();

@@ -110,40 +110,6 @@ QString fromUtf8(const std::string &s) { return QString::fromStdString(s); }
 
 } // namespace
 
-QString boxText(const QWidget *box)
-{
-    if (auto *l = qobject_cast<const QLabel *>(box))
-        return l->text();
-    if (auto *e = qobject_cast<const QLineEdit *>(box))
-        return e->text();
-    if (auto *c = qobject_cast<const QCheckBox *>(box))
-        return c->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
-    if (auto *c = qobject_cast<const QComboBox *>(box))
-        return c->currentText();
-    if (auto *t = qobject_cast<const QPlainTextEdit *>(box))
-        return t->toPlainText();
-    return {};
-}
-
-void setBoxText(QWidget *box, const QString &text)
-{
-    if (auto *l = qobject_cast<QLabel *>(box)) {
-        if (l->text() != text)
-            l->setText(text);
-    } else if (auto *e = qobject_cast<QLineEdit *>(box)) {
-        if (e->text() != text)
-            e->setText(text);
-    } else if (auto *c = qobject_cast<QCheckBox *>(box)) {
-        // A check-box column holds 0 or 1; anything else shows clear.
-        c->setChecked(text.trimmed() == QLatin1String("1"));
-    } else if (auto *c = qobject_cast<QComboBox *>(box)) {
-        c->setEditText(text);
-    } else if (auto *t = qobject_cast<QPlainTextEdit *>(box)) {
-        if (t->toPlainText() != text)
-            t->setPlainText(text);
-    }
-}
-
 RecipeSheet::RecipeSheet(QWidget *surface, ControlRegistry &registry) : surface_(surface)
 {
     SheetBuilder b(registry);

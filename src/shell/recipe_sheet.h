@@ -39,11 +39,6 @@ inline constexpr std::array<int, 9> kGridElements = {1, 2, 3, 4, 5, 6, 7, 11, 12
 inline constexpr int kLowerElement = 11;
 inline constexpr int kUpperElement = 12;
 
-// Text of a label, text box, combo box or check box ("0" / "1"), as the
-// navigator exchanges it; setBoxText leaves an equal text untouched.
-QString boxText(const QWidget *box);
-void setBoxText(QWidget *box, const QString &text);
-
 class RecipeSheet : public BoundSheet {
 public:
     // Builds the sheet's controls on `surface` and registers their names.
