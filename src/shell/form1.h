@@ -1,8 +1,10 @@
 #pragma once
-// The main window `Form1`: the recipe sheet with its view labels, the chart's
-// place, the panels, the menus, start-up and shutdown, and the switch between
-// view and edit mode. Every control's objectName is its name, with "_" and the
-// element index for an element of a control array ("Text20_3", "Lab_Text1_5").
+// The main window `Form1`: its handlers and the wiring of the controls to
+// them, the menus, the timers, start-up and shutdown, and the switch between
+// view and edit mode. The controls belong to the typed recipe sheet
+// (shell/recipe_sheet.h) and the panel classes (shell/panels); every
+// control's objectName is its name, with "_" and the element index for an
+// element of a control array ("Text20_3", "Lab_Text1_5").
 #include "analysis/curve_client.h"
 #include "shell/controls.h"
 #include "shell/print_window.h"

@@ -37,9 +37,6 @@ namespace {
 std::string utf8(const QString &s) { return s.toStdString(); }
 QString fromUtf8(const std::string &s) { return QString::fromStdString(s); }
 
-
-
-
 bool ticked(const QWidget *w)
 {
     auto *c = qobject_cast<const QCheckBox *>(w);

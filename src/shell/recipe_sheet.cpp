@@ -340,9 +340,9 @@ RecipeSheet::RecipeSheet(QWidget *surface, ControlRegistry &registry) : surface_
         editOnly_.push_back(Label5[i]);
 }
 
-void RecipeSheet::buildViewLabels(const ControlRegistry &registry)
+void RecipeSheet::buildViewLabels(ControlRegistry &registry)
 {
-    SheetBuilder b(const_cast<ControlRegistry &>(registry));
+    SheetBuilder b(registry);
     // The view labels, in boundColumns() order, under their boxes.
     for (const auto &col : boundColumns()) {
         const QString name = QString::fromStdString(col.control);

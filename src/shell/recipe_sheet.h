@@ -155,7 +155,7 @@ public:
     QLineEdit *Text1_cha = nullptr;
 
 private:
-    void buildViewLabels(const ControlRegistry &registry);
+    void buildViewLabels(ControlRegistry &registry);
 
     QWidget *surface_;
     std::vector<QWidget *> bound_;
