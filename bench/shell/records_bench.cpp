@@ -30,6 +30,7 @@ public:
     QString answer = QStringLiteral("13");
     bool yesNo(const QString &) override { return true; }
     void message(const QString &) override {}
+    void exclamation(const QString &, const QString &) override {}
     std::optional<QString> input(const QString &, const QString &) override { return answer; }
     std::optional<QString> openFileName(const QString &, const QString &) override { return std::nullopt; }
     std::optional<QString> saveFileName(const QString &, const QString &) override { return std::nullopt; }

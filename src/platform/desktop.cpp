@@ -12,6 +12,30 @@ std::function<bool(const std::string &)> &opener()
     static std::function<bool(const std::string &)> f;
     return f;
 }
+
+// The desktop's default handler of documents and addresses.
+bool openWithHandler(const std::string &what)
+{
+    const QString handler = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    return !handler.isEmpty() && startDetached(handler.toStdString(), {what});
+}
+
+class RealDesktop : public Desktop {
+public:
+    bool start(const std::string &program, const std::vector<std::string> &args) override
+    {
+        return startDetached(program, args);
+    }
+    bool openUrl(const std::string &address) override
+    {
+        // Only web addresses: anything else could name a file or a command.
+        if (address.rfind("https://", 0) != 0 && address.rfind("http://", 0) != 0)
+            return false;
+        return openWithHandler(address);
+    }
+};
+
+Desktop *g_installed = nullptr;
 } // namespace
 
 bool openDocument(const std::string &path)
@@ -20,10 +44,17 @@ bool openDocument(const std::string &path)
         return false;
     if (opener())
         return opener()(path);
-    const QString handler = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    return !handler.isEmpty() && startDetached(handler.toStdString(), {path});
+    return openWithHandler(path);
 }
 
 void setDocumentOpener(std::function<bool(const std::string &)> f) { opener() = std::move(f); }
+
+Desktop &desktop()
+{
+    static RealDesktop real;
+    return g_installed ? *g_installed : real;
+}
+
+void setDesktop(Desktop *d) { g_installed = d; }
 
 } // namespace kx

@@ -1,7 +1,10 @@
 #pragma once
-// Opening a document in the program the desktop has for its kind.
+// The desktop: opening a document or a web page in the program the desktop
+// has for it, and starting other programs. Programs start by absolute path
+// with an argument list, never through a shell, and are never waited for.
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace kx {
 
@@ -12,5 +15,20 @@ bool openDocument(const std::string &path);
 
 // Tests replace the opener; an empty function restores the desktop's.
 void setDocumentOpener(std::function<bool(const std::string &)> opener);
+
+// Program starts and web pages, through one interface that tests can replace.
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+    // False when the path is not absolute or the start failed.
+    virtual bool start(const std::string &program, const std::vector<std::string> &args) = 0;
+    // Opens a web address in the default browser; false when it could not.
+    virtual bool openUrl(const std::string &address) = 0;
+};
+
+// The desktop in use: the real one unless a test installed another.
+Desktop &desktop();
+// Installs `d` (not owned); nullptr goes back to the real one.
+void setDesktop(Desktop *d);
 
 } // namespace kx

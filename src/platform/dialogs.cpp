@@ -38,6 +38,16 @@ void QtDialogs::message(const QString &text)
     box.exec();
 }
 
+void QtDialogs::exclamation(const QString &text, const QString &boxTitle)
+{
+    // A lone carriage return ends a line as well.
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QMessageBox box(QMessageBox::Warning, boxTitle, shown, QMessageBox::Ok, activeParent());
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
 std::optional<QString> QtDialogs::input(const QString &prompt, const QString &defaultText)
 {
     bool ok = false;

@@ -16,6 +16,8 @@ public:
     virtual bool yesNo(const QString &text) = 0;
     // Information box with an OK button only.
     virtual void message(const QString &text) = 0;
+    // Box with the exclamation icon, an OK button only and its own title.
+    virtual void exclamation(const QString &text, const QString &title) = 0;
     // Input box; std::nullopt when cancelled.
     virtual std::optional<QString> input(const QString &prompt, const QString &defaultText = {}) = 0;
     // File dialogs; std::nullopt when cancelled. `filter` as Qt writes it ("Excel (*.xls)").
@@ -35,6 +37,7 @@ class QtDialogs : public Dialogs {
 public:
     bool yesNo(const QString &text) override;
     void message(const QString &text) override;
+    void exclamation(const QString &text, const QString &title) override;
     std::optional<QString> input(const QString &prompt, const QString &defaultText) override;
     std::optional<QString> openFileName(const QString &caption, const QString &filter) override;
     std::optional<QString> saveFileName(const QString &caption, const QString &filter) override;

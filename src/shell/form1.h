@@ -165,7 +165,7 @@ public:
     void quzheng_Click(int index);
     void shaifenjisuan_Click();
     void chakanshaikong_Click();
-    void bangzhu1_Click(int) {}
+    void bangzhu1_Click(int index);
     void kuangzhuanhuan1_Click(int index);
     void fuzhicang1_Click(int index);
     void fuzhishu1_Click(int index);

@@ -15,31 +15,37 @@ ScriptedDialogs::~ScriptedDialogs()
 
 ScriptedDialogs &ScriptedDialogs::expectYesNo(const QString &text, bool yes)
 {
-    script_.push_back({Kind::YesNo, text, yes, {}});
+    script_.push_back({Kind::YesNo, text, yes, {}, {}});
     return *this;
 }
 
 ScriptedDialogs &ScriptedDialogs::expectMessage(const QString &text)
 {
-    script_.push_back({Kind::Message, text, false, {}});
+    script_.push_back({Kind::Message, text, false, {}, {}});
+    return *this;
+}
+
+ScriptedDialogs &ScriptedDialogs::expectExclamation(const QString &text, const QString &title)
+{
+    script_.push_back({Kind::Exclamation, text, false, {}, title});
     return *this;
 }
 
 ScriptedDialogs &ScriptedDialogs::expectInput(const QString &prompt, std::optional<QString> answer)
 {
-    script_.push_back({Kind::Input, prompt, false, std::move(answer)});
+    script_.push_back({Kind::Input, prompt, false, std::move(answer), {}});
     return *this;
 }
 
 ScriptedDialogs &ScriptedDialogs::expectOpenFile(std::optional<QString> answer)
 {
-    script_.push_back({Kind::OpenFile, {}, false, std::move(answer)});
+    script_.push_back({Kind::OpenFile, {}, false, std::move(answer), {}});
     return *this;
 }
 
 ScriptedDialogs &ScriptedDialogs::expectSaveFile(std::optional<QString> answer)
 {
-    script_.push_back({Kind::SaveFile, {}, false, std::move(answer)});
+    script_.push_back({Kind::SaveFile, {}, false, std::move(answer), {}});
     return *this;
 }
 
@@ -68,6 +74,13 @@ bool ScriptedDialogs::yesNo(const QString &text)
 }
 
 void ScriptedDialogs::message(const QString &text) { next(Kind::Message, text); }
+
+void ScriptedDialogs::exclamation(const QString &text, const QString &title)
+{
+    auto s = next(Kind::Exclamation, text);
+    if (s && s->title != title)
+        ADD_FAILURE() << "box title " << title.toStdString() << " (expected: " << s->title.toStdString() << ")";
+}
 
 std::optional<QString> ScriptedDialogs::input(const QString &prompt, const QString &)
 {

@@ -16,6 +16,7 @@ public:
 
     ScriptedDialogs &expectYesNo(const QString &text, bool yes);
     ScriptedDialogs &expectMessage(const QString &text);
+    ScriptedDialogs &expectExclamation(const QString &text, const QString &title);
     // std::nullopt answers Cancel.
     ScriptedDialogs &expectInput(const QString &prompt, std::optional<QString> answer);
     ScriptedDialogs &expectOpenFile(std::optional<QString> answer);
@@ -28,18 +29,20 @@ public:
 
     bool yesNo(const QString &text) override;
     void message(const QString &text) override;
+    void exclamation(const QString &text, const QString &title) override;
     std::optional<QString> input(const QString &prompt, const QString &defaultText) override;
     std::optional<QString> openFileName(const QString &caption, const QString &filter) override;
     std::optional<QString> saveFileName(const QString &caption, const QString &filter) override;
     void beep() override { ++beeps_; }
 
 private:
-    enum class Kind { YesNo, Message, Input, OpenFile, SaveFile };
+    enum class Kind { YesNo, Message, Exclamation, Input, OpenFile, SaveFile };
     struct Step {
         Kind kind;
         QString text;
         bool yes = false;
         std::optional<QString> answer;
+        QString title; // of an exclamation box
     };
     std::optional<Step> next(Kind kind, const QString &text);
 

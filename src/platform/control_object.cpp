@@ -1,0 +1,109 @@
+#include "platform/control_object.h"
+
+#include "platform/tooltip_window.h"
+
+#include <QLabel>
+#include <QPointer>
+
+#include <atomic>
+
+namespace kx {
+
+using namespace com;
+
+namespace {
+
+constexpr DISPID DISPID_hWnd = 1;
+constexpr DISPID DISPID_Parent = 2;
+
+class ControlObject final : public IDispatch {
+public:
+    explicit ControlObject(QWidget *w) : widget_(w) {}
+
+    HRESULT QueryInterface(REFIID riid, void **ppv) override
+    {
+        if (!ppv)
+            return E_POINTER;
+        if (riid == IID_IUnknown || riid == IID_IDispatch) {
+            *ppv = static_cast<IDispatch *>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override
+    {
+        const ULONG left = --refs_;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    HRESULT GetTypeInfoCount(UINT *n) override
+    {
+        if (!n)
+            return E_POINTER;
+        *n = 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, OLECHAR **names, UINT count, LCID, DISPID *ids) override
+    {
+        if (!names || !ids || count == 0)
+            return E_POINTER;
+        const QString name = QString::fromUtf16(names[0]);
+        if (name.compare(QLatin1String("hWnd"), Qt::CaseInsensitive) == 0)
+            ids[0] = DISPID_hWnd;
+        else if (name.compare(QLatin1String("Parent"), Qt::CaseInsensitive) == 0)
+            ids[0] = DISPID_Parent;
+        else
+            ids[0] = DISPID_UNKNOWN;
+        for (UINT i = 1; i < count; ++i)
+            ids[i] = DISPID_UNKNOWN;
+        return ids[0] == DISPID_UNKNOWN || count > 1 ? DISP_E_UNKNOWNNAME : S_OK;
+    }
+    HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS *params, VARIANT *result, EXCEPINFO *,
+                   UINT *) override
+    {
+        if (!(flags & DISPATCH_PROPERTYGET))
+            return DISP_E_MEMBERNOTFOUND;
+        if (params && params->cArgs != 0)
+            return DISP_E_BADPARAMCOUNT;
+        if (!widget_)
+            return E_FAIL; // the control is gone
+        if (result)
+            VariantInit(result);
+        switch (id) {
+        case DISPID_hWnd:
+            if (qobject_cast<QLabel *>(widget_.data()))
+                return DISP_E_MEMBERNOTFOUND;
+            if (result) {
+                result->vt = VT_I4;
+                result->lVal = windowHandle(widget_);
+            }
+            return S_OK;
+        case DISPID_Parent:
+            if (!widget_->parentWidget())
+                return E_FAIL;
+            if (result) {
+                result->vt = VT_DISPATCH;
+                result->pdispVal = controlObject(widget_->parentWidget());
+            }
+            return S_OK;
+        default:
+            return DISP_E_MEMBERNOTFOUND;
+        }
+    }
+
+private:
+    ~ControlObject() = default;
+    std::atomic<ULONG> refs_{1};
+    QPointer<QWidget> widget_;
+};
+
+} // namespace
+
+IDispatch *controlObject(QWidget *w) { return w ? new ControlObject(w) : nullptr; }
+
+} // namespace kx

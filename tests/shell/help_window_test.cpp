@@ -1,0 +1,105 @@
+// The Help menu on the main window: what each item starts, opens or shows.
+#include "platform/desktop.h"
+#include "platform/files.h"
+#include "print/help.h"
+#include "print/help_settings.h"
+#include "shell/form1.h"
+#include "support/fixture_db.h"
+#include "support/scripted_dialogs.h"
+
+#include <QAction>
+
+#include <gtest/gtest.h>
+
+using namespace kx;
+using namespace kx::test;
+
+namespace {
+
+struct RecordingDesktop : Desktop {
+    struct Start {
+        std::string program;
+        std::vector<std::string> args;
+    };
+    std::vector<Start> starts;
+    std::vector<std::string> urls;
+    RecordingDesktop() { setDesktop(this); }
+    ~RecordingDesktop() override { setDesktop(nullptr); }
+    bool start(const std::string &program, const std::vector<std::string> &args) override
+    {
+        starts.push_back({program, args});
+        return false; // as if nothing were installed: the menu stays silent
+    }
+    bool openUrl(const std::string &address) override
+    {
+        urls.push_back(address);
+        return false;
+    }
+};
+
+void click(Form1 &f, int index)
+{
+    QAction *item = f.menuItem(QStringLiteral("bangzhu1"), index);
+    ASSERT_NE(item, nullptr) << index;
+    item->trigger();
+}
+
+} // namespace
+
+TEST(HelpMenu, EveryItem)
+{
+    ProgramFolder folder("help menu"); // a blank in the folder's path
+    Form1 f;
+    RecordingDesktop desktop;
+    ScriptedDialogs boxes;
+
+    click(f, 0);
+    ASSERT_EQ(desktop.starts.size(), 1u);
+    EXPECT_EQ(desktop.starts[0].program, folder.dir.string() + "/帮助/Gradalis演示");
+    EXPECT_TRUE(desktop.starts[0].args.empty());
+
+    desktop.starts.clear();
+    click(f, 1);
+    const auto viewer = help::firstInstalled(help::textViewerCandidates(), fileExists);
+    if (viewer) {
+        ASSERT_EQ(desktop.starts.size(), 1u);
+        EXPECT_EQ(desktop.starts[0].program, *viewer);
+        EXPECT_EQ(desktop.starts[0].args,
+                  std::vector<std::string>{folder.dir.string() + "/帮助/Gradalis功能介绍.txt"});
+    } else {
+        EXPECT_TRUE(desktop.starts.empty());
+    }
+
+    click(f, 5);
+    EXPECT_EQ(desktop.urls, std::vector<std::string>{help::kHomePage});
+
+    boxes.expectExclamation(QString::fromUtf8(help::kContactText), QStringLiteral("联系方式..."))
+        .expectExclamation(QStringLiteral("  Gradalis\r\r  版本号: 5.60\r"), QStringLiteral("关于Gradalis..."));
+    click(f, 7);
+    click(f, 8);
+
+    desktop.starts.clear();
+    click(f, 10);
+    const auto calculator = help::firstInstalled(help::calculatorCandidates(), fileExists);
+    ASSERT_EQ(desktop.starts.size(), calculator ? 1u : 0u);
+    if (calculator) {
+        EXPECT_EQ(desktop.starts[0].program, *calculator);
+    }
+
+    // Separators and unknown indices do nothing; nothing went through a shell.
+    desktop.starts.clear();
+    desktop.urls.clear();
+    for (int index : {4, 6, 9, -1, 11})
+        f.bangzhu1_Click(index);
+    EXPECT_TRUE(desktop.starts.empty());
+    EXPECT_TRUE(desktop.urls.empty());
+    EXPECT_TRUE(boxes.allAnswered());
+}
+
+TEST(HelpMenu, TheProgramFolderShipsTheHelpFolder)
+{
+    const auto lines = readAnsiLines(std::string(KX_PROGRAM_DIR) + "/帮助/Gradalis功能介绍.txt");
+    ASSERT_TRUE(lines.has_value());
+    ASSERT_FALSE(lines->empty());
+    EXPECT_EQ(lines->front(), "Gradalis 功能介绍");
+}
