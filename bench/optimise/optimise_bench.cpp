@@ -1,13 +1,16 @@
-// The grid search on seven distinct bins with all seven ticked: 22,838,361
+// The solver path, and the grid search on seven distinct bins with all seven ticked: 22,838,361
 // candidates, counted and evaluated, on one thread and on every core. Every
 // repetition checks its result against the sequential walk.
 #include "optimise/grid_search.h"
+#include "optimise/lingo.h"
 #include "reference_walk.h"
 #include "sheets.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 using namespace kx;
@@ -46,8 +49,31 @@ void BM_GridSearchSevenBins(benchmark::State &state)
     state.counters["candidates"] = 22838361;
 }
 
+// The solver path with our LINGD11.so: environment, log, 194 addresses, the
+// script (model file read, echoed, solved, solution logged), close, delete.
+void BM_SolverPathSevenBins(benchmark::State &state)
+{
+    namespace fs = std::filesystem;
+    char tmpl[] = "/tmp/kx_solver_bench_XXXXXX";
+    const std::string folder = mkdtemp(tmpl);
+    fs::copy_file(KX_MODEL_FILE, fs::path(folder) / "lng_jipei.lng");
+    LingoLibrary lib(KX_PROGRAM_LINGO);
+    const SheetTexts sheet = testing::sevenBinSheet();
+    for (auto _ : state) {
+        LingoTables tables;
+        tables.lingo_shuru = lingoInputs(sheet, {true, true, true, true, true, true, true});
+        if (!lingo_qiujie(lib, folder, tables, {})) {
+            state.SkipWithError("the solver failed");
+            break;
+        }
+        benchmark::DoNotOptimize(tables.lingo_jieguo);
+    }
+    fs::remove_all(folder);
+}
+
 } // namespace
 
+BENCHMARK(BM_SolverPathSevenBins)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridSearchSevenBins)
     ->Arg(1)
     ->Arg(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())))

@@ -15,6 +15,7 @@ enum ErrorNumber : int {
     kErrFileAccess = 75,       // a file that exists but cannot be read
     kErrNoSuchControl = 340,   // a control or menu element that does not exist
     kErrCannotCreateObject = 429, // a component object that cannot be created
+    kErrEntryPointNotFound = 453, // a function missing from a shared library
     kErrNoCurrentRecord = 3021, // the record navigator stands on no row
     kErrDatabase = 3049,        // the database could not be read or written
     kErrReadOnly = 3027,        // the database cannot be written
