@@ -28,7 +28,7 @@ RunContext sevenTicked()
 
 const SearchResult &sequentialWalk()
 {
-    static const SearchResult want = evaluateCandidates(sevenTicked(), 1, {});
+    static const SearchResult want = testing::referenceSearch(sevenTicked());
     return want;
 }
 

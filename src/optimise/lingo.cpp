@@ -7,6 +7,8 @@
 #include <dlfcn.h>
 
 #include <cmath>
+#include <map>
+#include <memory>
 
 namespace kx {
 
@@ -61,10 +63,13 @@ int LingoLibrary::deleteEnv(pLSenvLINGO env)
     return reinterpret_cast<decltype(&LSdeleteEnvLng)>(bind("LSdeleteEnvLng", delete_))(env);
 }
 
-LingoLibrary &programLingoLibrary()
+LingoLibrary &lingoLibraryAt(const std::string &path)
 {
-    static LingoLibrary lib(joinPath(programFolder(), "LINGD11.so"));
-    return lib;
+    static std::map<std::string, std::unique_ptr<LingoLibrary>> libraries;
+    auto &lib = libraries[path];
+    if (!lib)
+        lib = std::make_unique<LingoLibrary>(path);
+    return *lib;
 }
 
 std::array<double, kLingoInputs> lingoInputs(const SheetTexts &sheet, const std::array<bool, kBinColumns> &ticked)

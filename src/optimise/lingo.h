@@ -40,8 +40,8 @@ private:
          *delete_ = nullptr;
 };
 
-// The library of the program folder, kept for the life of the program.
-LingoLibrary &programLingoLibrary();
+// The library at `path` (absolute), kept for the life of the program.
+LingoLibrary &lingoLibraryAt(const std::string &path);
 
 // Entries 1..187 from the sheet (index k - 1 is entry k): passing percentages,
 // limits and targets, -1 or the fixed proportion per bin (ticked[i] = Check1(i

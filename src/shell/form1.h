@@ -90,6 +90,8 @@ public:
     bool bianji_moshi = false;    // edit mode
     QString kaishi_biaozhi;       // start flag, "开始" until the start-up work ran
     QString tingzhi;              // optimisation stop request, "停止" means stop
+    QString suanfa;               // method of the optimisation run in progress, empty between runs
+    std::function<void()> onRunPump; // tests: runs after every pump of an optimisation run
     std::unique_ptr<CurveClient> quxian; // the curve object, created by the chart on first use
     QPointer<PrintWindow> qvt_dayin; // the print window, when loaded
     QPointer<QWidget> Form8;      // the small window of the title-bar redraw, when loaded
@@ -154,7 +156,7 @@ public:
     void Command8_Click() {}
     void Command9_Click() {}
     void Command10_Click(int) {}
-    void Command1_jisuan_Click() {}
+    void Command1_jisuan_Click();
     void Command_chexiao_Click();
     void Command_huifu_Click();
     void Check1_Click(int index);
@@ -162,7 +164,7 @@ public:
     void Check3_Click(int index);
     void Label5_Click(int index);
     void dayin1_Click(int) {}
-    void jisuanpeifang_Click() {}
+    void jisuanpeifang_Click();
     void chu_Click(int k, int index); // chu0 (k = 0, bins 1#..6#) .. chu6 (bin k)
     void chufeiliao1_Click(int index);
     void fuzhi_mubiao_Click();
@@ -214,6 +216,10 @@ private:
     MenuRegistry menus_;
     bool opened_ = false;
     bool unloading_ = false;
+
+    // The optimisation run (form1_optimise.cpp).
+    friend class OptimiseRun;
+    bool optimising_ = false;
 
     // Record work (form1_records.cpp, form1_queries.cpp).
     // Timer1 off and the hourglass on for the scope; both are restored on
