@@ -1,5 +1,6 @@
-// Builds the starter recipe database of the program folder: an empty table
-// 配方 with every column the program names, then the recipes of a script.
+// Builds the starter recipe database of the program folder: the empty recipe
+// tables with the view 配方 of every column, then the recipes of a script,
+// which inserts them through that view.
 #include "store/recipe_store.h"
 
 #include <cstdio>

@@ -94,6 +94,11 @@ int boundIndexOf(std::string_view control, int index)
     return it == m.end() ? -1 : it->second;
 }
 
+const char *tableOf(std::string_view column)
+{
+    return column == kQueryValueColumn || column == kQueryTypeColumn ? kRecipeQueryTable : kRecipeDataTable;
+}
+
 std::string quoteIdentifier(std::string_view name)
 {
     std::string out = "\"";

@@ -6,7 +6,13 @@
 
 namespace kx {
 
+// Table 配方 as the program and other readers see it: a view with all 218
+// columns over two tables keyed alike, the 216 bound columns in 配方数据 and
+// the two query columns in the narrow 配方查询 (one row per recipe), so that
+// a query rewrites only the narrow rows.
 inline constexpr const char *kRecipeTable = "配方";
+inline constexpr const char *kRecipeDataTable = "配方数据";
+inline constexpr const char *kRecipeQueryTable = "配方查询";
 inline constexpr const char *kQueryValueColumn = "查询值";
 inline constexpr const char *kQueryTypeColumn = "查询备份01";
 
@@ -28,6 +34,10 @@ const std::vector<std::string> &recipeColumns();
 
 // Position of a column in recipeColumns(), or -1 when it is not one of ours.
 int recipeColumnIndex(std::string_view name);
+
+// The table a column of ours is kept in: kRecipeQueryTable for the two query
+// columns, kRecipeDataTable for the others.
+const char *tableOf(std::string_view column);
 
 // Position in boundColumns() of the control element, or -1.
 int boundIndexOf(std::string_view control, int index = -1);

@@ -71,16 +71,20 @@ void writeQueryColumns(RecipeDatabase &db, QueryKind kind, std::string_view text
         throw Failure(kErrInvalidCall, "查询内容超过 " + std::to_string(kMaxQueryTextChars) + " 个字符");
     // Rows that already hold the values are left as they are: the result is
     // the same, and a repeated query writes nothing.
-    const std::string value = quoteIdentifier(kQueryValueColumn);
-    std::string sql = "UPDATE " + quoteIdentifier(kRecipeTable) + " SET " + value + " = ?1";
-    std::string where = " WHERE " + value + " IS NOT ?1";
+    // Only the narrow query rows are written; the trimmed types come from
+    // the narrow index of the recipes.
+    const std::string query = quoteIdentifier(kRecipeQueryTable);
+    const std::string value = query + "." + quoteIdentifier(kQueryValueColumn);
+    std::string sql = "UPDATE " + query + " SET " + quoteIdentifier(kQueryValueColumn) + " = ?1";
     if (kind == QueryKind::ListedType) {
-        const std::string type = quoteIdentifier(kQueryTypeColumn);
-        const std::string trimmed = "coalesce(trim(" + quoteIdentifier("沥青型号") + ", ' '), '')";
-        sql += ", " + type + " = " + trimmed;
-        where += " OR " + type + " IS NOT " + trimmed;
+        const std::string type = query + "." + quoteIdentifier(kQueryTypeColumn);
+        sql += ", " + quoteIdentifier(kQueryTypeColumn) + " = t.trimmed FROM (SELECT \"id\", coalesce(trim(" +
+               quoteIdentifier("沥青型号") + ", ' '), '') AS trimmed FROM " + quoteIdentifier(kRecipeDataTable) +
+               ") AS t WHERE t.\"id\" = " + query + ".\"id\" AND (" + value + " IS NOT ?1 OR " + type +
+               " IS NOT t.trimmed)";
+    } else {
+        sql += " WHERE " + value + " IS NOT ?1";
     }
-    sql += where;
     db.transaction([&] {
         sqlite3_stmt *st = db.statement(sql);
         sqlite3_bind_text(st, 1, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
@@ -118,12 +122,12 @@ Numbering scanNumbering(RecipeDatabase &db, const RowIdentity *match)
             s += ", coalesce(" + quoteIdentifier(c) + ", '')";
         return s;
     }();
-    static const std::string plain = base + " FROM " + quoteIdentifier(kRecipeTable);
+    static const std::string plain = base + " FROM " + quoteIdentifier(kRecipeDataTable);
     static const std::string withProportions = [] {
         std::string s = base;
         for (size_t k = 2; k <= 8; ++k)
             s += ", coalesce(" + quoteIdentifier(rowIdentityColumns()[k]) + ", '')";
-        return s + " FROM " + quoteIdentifier(kRecipeTable);
+        return s + " FROM " + quoteIdentifier(kRecipeDataTable);
     }();
     sqlite3_stmt *st = db.statement(match ? withProportions : plain);
 
@@ -220,7 +224,7 @@ RowIdentity rowIdentity(const std::vector<std::string> &bound)
 std::optional<long> findRow(RecipeDatabase &db, const Recordset &rs, const RowIdentity &id)
 {
     static const std::string sql = [] {
-        std::string s = "SELECT \"id\" FROM " + quoteIdentifier(kRecipeTable) + " WHERE ";
+        std::string s = "SELECT \"id\" FROM " + quoteIdentifier(kRecipeDataTable) + " WHERE ";
         const auto &cols = rowIdentityColumns();
         for (size_t k = 0; k < cols.size(); ++k)
             s += (k ? " AND " : "") + ("coalesce(CAST(" + quoteIdentifier(cols[k]) + " AS TEXT), '') = ?");

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <optional>
+#include <unordered_set>
 
 namespace kx {
 
@@ -45,9 +47,84 @@ std::string lower(std::string_view s)
 
 // --- RecipeDatabase -------------------------------------------------------
 
+namespace {
+
+std::string q(std::string_view name) { return quoteIdentifier(name); }
+
+// Both tables, without the triggers that keep them in step.
+std::string tablesSql()
+{
+    std::string sql = "CREATE TABLE " + q(kRecipeDataTable) + " (\"id\" INTEGER PRIMARY KEY";
+    for (const auto &c : boundColumns())
+        sql += ", " + q(c.column) + " TEXT NOT NULL DEFAULT ''";
+    sql += ");\nCREATE TABLE " + q(kRecipeQueryTable) + " (\"id\" INTEGER PRIMARY KEY, " + q(kQueryValueColumn) +
+           " TEXT DEFAULT '', " + q(kQueryTypeColumn) + " TEXT DEFAULT '');\n";
+    return sql;
+}
+
+// The view 配方 with every column, and the triggers: a recipe's query row
+// comes and goes with it, and the view takes inserts, updates and deletes as
+// the table did.
+std::string viewSql()
+{
+    const std::string data = q(kRecipeDataTable), query = q(kRecipeQueryTable), view = q(kRecipeTable);
+    const std::string v = q(kQueryValueColumn), t = q(kQueryTypeColumn);
+    std::string cols, newValues, assign;
+    for (const auto &c : boundColumns()) {
+        const std::string n = q(c.column);
+        cols += ", d." + n + " AS " + n;
+        newValues += ", coalesce(new." + n + ", '')";
+        assign += (assign.empty() ? "" : ", ") + n + " = new." + n;
+    }
+    std::string sql;
+    sql += "CREATE TRIGGER " + q("配方数据_添加") + " AFTER INSERT ON " + data + " BEGIN INSERT OR IGNORE INTO " +
+           query + " (\"id\") VALUES (new.\"id\"); END;\n";
+    sql += "CREATE TRIGGER " + q("配方数据_删除") + " AFTER DELETE ON " + data + " BEGIN DELETE FROM " + query +
+           " WHERE \"id\" = old.\"id\"; END;\n";
+    sql += "CREATE VIEW " + view + " AS SELECT d.\"id\" AS \"id\"" + cols + ", q." + v + " AS " + v + ", q." + t +
+           " AS " + t + " FROM " + data + " AS d LEFT JOIN " + query + " AS q ON q.\"id\" = d.\"id\";\n";
+    std::string names;
+    for (const auto &c : boundColumns())
+        names += ", " + q(c.column);
+    sql += "CREATE TRIGGER " + q("配方_添加") + " INSTEAD OF INSERT ON " + view + " BEGIN INSERT INTO " + data +
+           " (\"id\"" + names + ") VALUES (new.\"id\"" + newValues + "); UPDATE " + query + " SET " + v +
+           " = coalesce(new." + v + ", ''), " + t + " = coalesce(new." + t +
+           ", '') WHERE \"id\" = last_insert_rowid(); END;\n";
+    sql += "CREATE TRIGGER " + q("配方_修改") + " INSTEAD OF UPDATE ON " + view + " BEGIN UPDATE " + data + " SET " +
+           assign + " WHERE \"id\" = old.\"id\"; UPDATE " + query + " SET " + v + " = new." + v + ", " + t +
+           " = new." + t + " WHERE \"id\" = old.\"id\"; END;\n";
+    sql += "CREATE TRIGGER " + q("配方_删除") + " INSTEAD OF DELETE ON " + view + " BEGIN DELETE FROM " + data +
+           " WHERE \"id\" = old.\"id\"; END;\n";
+    return sql;
+}
+
+// The type of the schema object named `name` ("table", "view"), empty when there is none.
+std::string objectType(sqlite3 *db, const char *name)
+{
+    sqlite3_stmt *st = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT type FROM sqlite_master WHERE name = ?", -1, &st, nullptr);
+    if (rc != SQLITE_OK)
+        throw failureOf(rc, std::string("数据库打不开: ") + sqlite3_errmsg(db));
+    sqlite3_bind_text(st, 1, name, -1, SQLITE_STATIC);
+    std::string type;
+    rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW)
+        type = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throw failureOf(rc, std::string("数据库打不开: ") + sqlite3_errmsg(db));
+    return type;
+}
+
+} // namespace
+
 RecipeDatabase::RecipeDatabase(sqlite3 *db, std::string path) : db_(db), path_(std::move(path))
 {
     sqlite3_busy_timeout(db_, 500);
+    // Settings of this connection only. The file keeps SQLite's rollback
+    // journal with full syncs, so a committed recipe survives a crash or a
+    // power loss; a larger page cache keeps the narrow indexes in memory.
+    sqlite3_exec(db_, "PRAGMA cache_size = -32768; PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
 }
 
 RecipeDatabase::~RecipeDatabase()
@@ -89,12 +166,53 @@ std::unique_ptr<RecipeDatabase> RecipeDatabase::open(const std::string &path)
     for (size_t i = 0; i < seen.size(); ++i)
         if (!seen[i])
             throw Failure(kErrDatabase, "数据库中的表 配方 缺少列 " + recipeColumns()[i]);
+    if (objectType(db, kRecipeTable) == "table") {
+        self->migrate();
+    } else if (objectType(db, kRecipeDataTable) != "table" || objectType(db, kRecipeQueryTable) != "table") {
+        throw Failure(kErrDatabase, "数据库中的 配方 不是本程序的表");
+    }
     try {
         self->ensureSortIndexes();
     } catch (const Failure &) {
         // A read-only or locked file sorts without them.
     }
     return self;
+}
+
+void RecipeDatabase::migrate()
+{
+    // The whole file is locked while it changes layout, and a copy of it
+    // stays beside it until the change has committed.
+    exec("BEGIN EXCLUSIVE");
+    std::string backup;
+    try {
+        std::error_code ec;
+        for (int n = 0; backup.empty() || std::filesystem::exists(backup, ec); ++n)
+            backup = path_ + ".bak" + (n ? std::to_string(n) : std::string());
+        std::filesystem::copy_file(path_, backup);
+        std::string cols, values;
+        for (const auto &c : boundColumns()) {
+            cols += ", " + q(c.column);
+            values += ", coalesce(" + q(c.column) + ", '')";
+        }
+        const std::string old = q(kRecipeTable);
+        exec(tablesSql());
+        exec("INSERT INTO " + q(kRecipeDataTable) + " (\"id\"" + cols + ") SELECT rowid" + values + " FROM " + old);
+        exec("INSERT INTO " + q(kRecipeQueryTable) + " (\"id\", " + q(kQueryValueColumn) + ", " + q(kQueryTypeColumn) +
+             ") SELECT rowid, " + q(kQueryValueColumn) + ", " + q(kQueryTypeColumn) + " FROM " + old);
+        exec("DROP TABLE " + old);
+        exec(viewSql());
+        ensureSortIndexes();
+        exec("COMMIT");
+    } catch (const std::exception &e) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        std::error_code ec;
+        if (!backup.empty() && sqlite3_get_autocommit(db_))
+            std::filesystem::remove(backup, ec); // rolled back: the file is as it was
+        throw Failure(errorNumberOf(e), std::string("数据库不能转换为新的格式,文件未改动: ") + e.what());
+    }
+    std::error_code ec;
+    std::filesystem::remove(backup, ec);
 }
 
 std::unique_ptr<RecipeDatabase> RecipeDatabase::create(const std::string &path)
@@ -110,12 +228,11 @@ std::unique_ptr<RecipeDatabase> RecipeDatabase::create(const std::string &path)
         throw Failure(kErrDatabase, msg);
     }
     std::unique_ptr<RecipeDatabase> self(new RecipeDatabase(db, path));
-    std::string sql = "CREATE TABLE " + quoteIdentifier(kRecipeTable) + " (\"id\" INTEGER PRIMARY KEY";
-    for (const auto &c : recipeColumns())
-        sql += ", " + quoteIdentifier(c) + " TEXT NOT NULL DEFAULT ''";
-    sql += ")";
-    self->exec(sql);
-    self->ensureSortIndexes();
+    self->transaction([&] {
+        self->exec(tablesSql());
+        self->exec(viewSql());
+        self->ensureSortIndexes();
+    });
     return self;
 }
 
@@ -128,9 +245,19 @@ void RecipeDatabase::ensureSortIndexes()
         {"配方编号", "年", "月", "日"},
         {"年", "月", "日", "配方编号"},
     };
+    const std::string data = q(kRecipeDataTable);
     for (size_t i = 0; i < orders.size(); ++i)
-        exec("CREATE INDEX IF NOT EXISTS \"排序" + std::to_string(i + 1) + "\" ON " + quoteIdentifier(kRecipeTable) +
-             " (" + orderKeyExpression(orders[i]) + ")");
+        exec("CREATE INDEX IF NOT EXISTS \"排序" + std::to_string(i + 1) + "\" ON " + data + " (" +
+             orderKeyExpression(orders[i]) + ")");
+    // The stored order without reading the wide rows.
+    exec("CREATE INDEX IF NOT EXISTS " + q("存储顺序") + " ON " + data + " (\"id\")");
+    // The numbering scan, the type list, finding a row again and the filters
+    // read only these columns: all of them in one narrow index.
+    std::string cols;
+    for (const char *c : {"沥青型号", "配方编号", "年", "月", "日", "6号20", "5号20", "4号20", "3号20", "2号20", "1号20",
+                          "矿粉20"})
+        cols += (cols.empty() ? "" : ", ") + q(c);
+    exec("CREATE INDEX IF NOT EXISTS " + q("检索") + " ON " + data + " (" + cols + ")");
 }
 
 void RecipeDatabase::exec(const std::string &sql)
@@ -163,30 +290,75 @@ sqlite3_stmt *RecipeDatabase::statement(const std::string &sql)
 
 void RecipeDatabase::fail(int rc) const { throw failureOf(rc, sqlite3_errmsg(db_)); }
 
-int64_t RecipeDatabase::insertRow(const std::vector<std::pair<std::string, std::string>> &values)
+void RecipeDatabase::run(sqlite3_stmt *st)
 {
-    std::string sql = "INSERT INTO " + quoteIdentifier(kRecipeTable);
-    if (values.empty()) {
-        sql += " DEFAULT VALUES";
-    } else {
-        std::string names, marks;
-        for (size_t i = 0; i < values.size(); ++i) {
-            if (recipeColumnIndex(values[i].first) < 0)
-                throw Failure(kErrInvalidCall, "unknown column " + values[i].first);
-            names += (i ? ", " : "") + quoteIdentifier(values[i].first);
-            marks += i ? ", ?" : "?";
-        }
-        sql += " (" + names + ") VALUES (" + marks + ")";
-    }
-    sqlite3_stmt *st = statement(sql);
-    for (size_t i = 0; i < values.size(); ++i)
-        sqlite3_bind_text(st, static_cast<int>(i + 1), values[i].second.data(),
-                          static_cast<int>(values[i].second.size()), SQLITE_TRANSIENT);
     int rc = sqlite3_step(st);
     sqlite3_reset(st);
     if (rc != SQLITE_DONE)
         fail(rc);
-    return sqlite3_last_insert_rowid(db_);
+}
+
+void RecipeDatabase::setColumns(int64_t key, const std::vector<std::pair<std::string, std::string>> &values)
+{
+    // One UPDATE per table, for the columns of `values` kept there.
+    for (const char *table : {kRecipeDataTable, kRecipeQueryTable}) {
+        std::string sql;
+        std::vector<const std::string *> bound;
+        for (const auto &[column, value] : values) {
+            if (recipeColumnIndex(column) < 0)
+                throw Failure(kErrInvalidCall, "unknown column " + column);
+            if (tableOf(column) != table)
+                continue;
+            sql += (bound.empty() ? "" : ", ") + q(column) + " = ?";
+            bound.push_back(&value);
+        }
+        if (bound.empty())
+            continue;
+        sqlite3_stmt *st = statement("UPDATE " + q(table) + " SET " + sql + " WHERE \"id\" = ?");
+        for (size_t i = 0; i < bound.size(); ++i)
+            sqlite3_bind_text(st, static_cast<int>(i + 1), bound[i]->data(), static_cast<int>(bound[i]->size()),
+                              SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st, static_cast<int>(bound.size() + 1), key);
+        run(st);
+    }
+}
+
+int64_t RecipeDatabase::insertRow(const std::vector<std::pair<std::string, std::string>> &values)
+{
+    int64_t key = 0;
+    savepoint([&] {
+        std::string names, marks;
+        std::vector<std::pair<std::string, std::string>> query;
+        std::vector<const std::string *> bound;
+        for (const auto &[column, value] : values) {
+            if (recipeColumnIndex(column) < 0)
+                throw Failure(kErrInvalidCall, "unknown column " + column);
+            if (tableOf(column) == kRecipeQueryTable) {
+                query.emplace_back(column, value);
+                continue;
+            }
+            names += (bound.empty() ? "" : ", ") + q(column);
+            marks += bound.empty() ? "?" : ", ?";
+            bound.push_back(&value);
+        }
+        std::string sql = "INSERT INTO " + q(kRecipeDataTable);
+        sql += bound.empty() ? std::string(" DEFAULT VALUES") : " (" + names + ") VALUES (" + marks + ")";
+        sqlite3_stmt *st = statement(sql);
+        for (size_t i = 0; i < bound.size(); ++i)
+            sqlite3_bind_text(st, static_cast<int>(i + 1), bound[i]->data(), static_cast<int>(bound[i]->size()),
+                              SQLITE_TRANSIENT);
+        run(st);
+        key = sqlite3_last_insert_rowid(db_);
+        setColumns(key, query); // the query row itself came with the recipe
+    });
+    return key;
+}
+
+void RecipeDatabase::deleteRow(int64_t key)
+{
+    sqlite3_stmt *st = statement("DELETE FROM " + q(kRecipeDataTable) + " WHERE \"id\" = ?");
+    sqlite3_bind_int64(st, 1, key);
+    run(st); // its query row goes with it
 }
 
 void RecipeDatabase::transaction(const std::function<void()> &work)
@@ -197,6 +369,18 @@ void RecipeDatabase::transaction(const std::function<void()> &work)
         exec("COMMIT");
     } catch (...) {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void RecipeDatabase::savepoint(const std::function<void()> &work)
+{
+    exec("SAVEPOINT kx_step");
+    try {
+        work();
+        exec("RELEASE kx_step");
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK TO kx_step; RELEASE kx_step", nullptr, nullptr, nullptr);
         throw;
     }
 }
@@ -293,14 +477,15 @@ SourceQuery translateSource(std::string_view source)
     }
     if (k != tokens.size())
         throw bad("unexpected text");
-    std::string sql = "SELECT \"id\" FROM " + quoteIdentifier(kRecipeTable);
-    if (!q.filterColumn.empty())
-        sql += " WHERE instr(" + quoteIdentifier(q.filterColumn) + ", " + quoteIdentifier(q.valueColumn) + ") > 0";
-    sql += " ORDER BY ";
+    // Every key in order over the narrow indexes; the filter is a second
+    // set operation whose keys are kept in that order.
+    std::string sql = "SELECT \"id\" FROM " + quoteIdentifier(kRecipeDataTable) + " ORDER BY ";
     if (!q.orderColumns.empty())
         sql += orderKeyExpression(q.orderColumns) + ", ";
-    sql += "\"id\"";
-    q.keysSql = sql;
+    q.keysSql = sql + "\"id\"";
+    if (!q.filterColumn.empty())
+        q.filterSql = "SELECT \"id\" FROM " + quoteIdentifier(kRecipeTable) + " WHERE instr(" +
+                      quoteIdentifier(q.filterColumn) + ", " + quoteIdentifier(q.valueColumn) + ") > 0";
     return q;
 }
 
@@ -319,6 +504,8 @@ void Recordset::open(const std::string &source)
     sqlite3_reset(st);
     if (rc != SQLITE_DONE)
         db_.fail(rc);
+    if (!q.filterColumn.empty())
+        keys = filtered(q, std::move(keys));
     RowTexts first;
     if (!keys.empty())
         first = readRow(keys.front());
@@ -330,6 +517,53 @@ void Recordset::open(const std::string &source)
     row_ = std::move(first);
     dirty_.assign(recipeColumns().size(), false);
     changed();
+}
+
+std::vector<int64_t> Recordset::filtered(const SourceQuery &q, std::vector<int64_t> keys)
+{
+    const auto collect = [&](sqlite3_stmt *st) {
+        std::unordered_set<int64_t> kept;
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+            kept.insert(sqlite3_column_int64(st, 0));
+        sqlite3_reset(st);
+        if (rc != SQLITE_DONE)
+            db_.fail(rc);
+        return kept;
+    };
+    std::unordered_set<int64_t> kept;
+    std::optional<std::string> value;
+    if (q.valueColumn == kQueryValueColumn) {
+        // After a query every recipe holds the same query text: then the
+        // filter reads only its own column, with the text as a bound value.
+        const std::string v = quoteIdentifier(kQueryValueColumn);
+        sqlite3_stmt *st = db_.statement("SELECT count(*), count(" + v + "), min(" + v + "), max(" + v + ") FROM " +
+                                         quoteIdentifier(kRecipeQueryTable));
+        int rc = sqlite3_step(st);
+        if (rc != SQLITE_ROW) {
+            sqlite3_reset(st);
+            db_.fail(rc);
+        }
+        const auto text = [&](int i) {
+            return std::string(reinterpret_cast<const char *>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
+        };
+        const int64_t rows = sqlite3_column_int64(st, 0);
+        if (rows == static_cast<int64_t>(keys.size()) && sqlite3_column_int64(st, 1) == rows && rows > 0 &&
+            sqlite3_column_type(st, 2) == SQLITE_TEXT && sqlite3_column_type(st, 3) == SQLITE_TEXT &&
+            text(2) == text(3))
+            value = text(2);
+        sqlite3_reset(st);
+    }
+    if (value) {
+        sqlite3_stmt *st = db_.statement("SELECT \"id\" FROM " + quoteIdentifier(tableOf(q.filterColumn)) +
+                                         " WHERE instr(" + quoteIdentifier(q.filterColumn) + ", ?1) > 0");
+        sqlite3_bind_text(st, 1, value->data(), static_cast<int>(value->size()), SQLITE_TRANSIENT);
+        kept = collect(st);
+    } else {
+        kept = collect(db_.statement(q.filterSql));
+    }
+    keys.erase(std::remove_if(keys.begin(), keys.end(), [&](int64_t k) { return !kept.count(k); }), keys.end());
+    return keys;
 }
 
 RowTexts Recordset::readRow(int64_t key)
@@ -530,24 +764,12 @@ void Recordset::Update()
         stored(key, row_);
         return;
     }
-    std::string sql;
-    std::vector<size_t> set;
+    std::vector<std::pair<std::string, std::string>> values;
     for (size_t i = 0; i < cols.size(); ++i)
-        if (dirty_[i]) {
-            sql += (set.empty() ? "" : ", ") + quoteIdentifier(cols[i]) + " = ?";
-            set.push_back(i);
-        }
-    if (!set.empty()) {
-        sql = "UPDATE " + quoteIdentifier(kRecipeTable) + " SET " + sql + " WHERE \"id\" = ?";
-        sqlite3_stmt *st = db_.statement(sql);
-        for (size_t k = 0; k < set.size(); ++k)
-            sqlite3_bind_text(st, static_cast<int>(k + 1), row_[set[k]].data(),
-                              static_cast<int>(row_[set[k]].size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(st, static_cast<int>(set.size() + 1), keys_[pos_]);
-        int rc = sqlite3_step(st);
-        sqlite3_reset(st);
-        if (rc != SQLITE_DONE)
-            db_.fail(rc);
+        if (dirty_[i])
+            values.emplace_back(cols[i], row_[i]);
+    if (!values.empty()) {
+        db_.savepoint([&] { db_.setColumns(keys_[pos_], values); });
         db_.committed();
     }
     mode_ = EditMode::None;
@@ -588,7 +810,7 @@ void Recordset::UpdateRecord(const std::vector<std::string> &bound)
         return;
     }
     static const std::string sql = [] {
-        std::string s = "UPDATE " + quoteIdentifier(kRecipeTable) + " SET ";
+        std::string s = "UPDATE " + quoteIdentifier(kRecipeDataTable) + " SET ";
         const auto &c = boundColumns();
         for (size_t i = 0; i < c.size(); ++i)
             s += (i ? ", " : "") + quoteIdentifier(c[i].column) + " = ?";
@@ -617,12 +839,7 @@ void Recordset::Delete()
     requireCurrent();
     if (mode_ == EditMode::Add)
         throw Failure(kErrInvalidCall, "a new row cannot be deleted");
-    sqlite3_stmt *st = db_.statement("DELETE FROM " + quoteIdentifier(kRecipeTable) + " WHERE \"id\" = ?");
-    sqlite3_bind_int64(st, 1, keys_[pos_]);
-    int rc = sqlite3_step(st);
-    sqlite3_reset(st);
-    if (rc != SQLITE_DONE)
-        db_.fail(rc);
+    db_.deleteRow(keys_[pos_]);
     keys_.erase(keys_.begin() + pos_);
     mode_ = EditMode::None;
     deleted_ = true;

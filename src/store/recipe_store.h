@@ -24,7 +24,11 @@ using RowTexts = std::vector<std::string>;
 class RecipeDatabase {
 public:
     // Opens an existing recipe database; never creates one. Throws when the
-    // file is missing, unreadable or has no table 配方 with our columns.
+    // file is missing, unreadable or has no table 配方 with our columns. A
+    // file where 配方 is still one wide table (the earlier layout) is moved to
+    // the present one in one transaction, a copy of it kept beside it
+    // ("<file>.bak") until that has committed; a file that cannot be moved is
+    // left as it was and the open throws.
     static std::unique_ptr<RecipeDatabase> open(const std::string &path);
     // Creates a new database file with an empty table 配方 (the build's starter
     // database and tests). Throws when the file exists or cannot be written.
@@ -37,7 +41,8 @@ public:
     sqlite3 *handle() const { return db_; }
     const std::string &path() const { return path_; }
 
-    // Creates the indexes of the program's sort orders when they are missing.
+    // Creates the indexes of the program's sort orders, of the stored order
+    // and of the numbering scan when they are missing.
     void ensureSortIndexes();
 
     // Runs `sql` (our own text, no values) and throws on failure.
@@ -49,10 +54,17 @@ public:
 
     // Inserts a row; `values` pairs our column names with texts. Returns its key.
     int64_t insertRow(const std::vector<std::pair<std::string, std::string>> &values);
+    // Sets columns of the row `key`, whichever table holds them.
+    void setColumns(int64_t key, const std::vector<std::pair<std::string, std::string>> &values);
+    void deleteRow(int64_t key);
+    // Steps `st` to its end and resets it; throws on failure.
+    void run(sqlite3_stmt *st);
 
     // Runs `work` in one transaction: committed when it returns, rolled back
     // when it throws (the exception goes on).
     void transaction(const std::function<void()> &work);
+    // The same inside a transaction or out of one: all of `work` or nothing.
+    void savepoint(const std::function<void()> &work);
 
     // Test seam: `hook` runs each time a save of the record set has committed,
     // before the record set goes on (tests take a lock there).
@@ -65,6 +77,7 @@ public:
 
 private:
     RecipeDatabase(sqlite3 *db, std::string path);
+    void migrate();
     sqlite3 *db_;
     std::string path_;
     std::vector<std::pair<std::string, sqlite3_stmt *>> cache_;
@@ -76,7 +89,8 @@ struct SourceQuery {
     std::string filterColumn; // instr(filterColumn, valueColumn) > 0; empty: no filter
     std::string valueColumn;
     std::vector<std::string> orderColumns; // concatenated as text; empty: the stored order
-    std::string keysSql;                   // SELECT of the row keys in that order
+    std::string keysSql;                   // SELECT of every row key in that order, unfiltered
+    std::string filterSql;                 // SELECT of the keys of the rows the filter keeps
 };
 
 // The text key of an order: the columns concatenated, a missing value as empty.
@@ -148,6 +162,7 @@ private:
     void requireCurrent() const;
     void changed();
     void stored(int64_t key, RowTexts row);
+    std::vector<int64_t> filtered(const SourceQuery &q, std::vector<int64_t> keys);
     RowTexts readRow(int64_t key);
 
     RecipeDatabase &db_;

@@ -159,7 +159,7 @@ TEST(Queries, WriteThatFailsPartWayChangesNoRow)
     Db f({recipe("1", "AC-13"), recipe("2", "AC-16"), recipe("3", "AC-20")});
     writeQueryColumns(*f.db, QueryKind::ListedType, "AC-1");
     // A row that refuses the change in the middle of the table.
-    f.db->exec("CREATE TRIGGER refuse BEFORE UPDATE ON \"配方\" WHEN old.\"配方编号\" = '2' "
+    f.db->exec("CREATE TRIGGER refuse BEFORE UPDATE ON \"配方查询\" WHEN old.\"id\" = 2 "
                "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     EXPECT_THROW(writeQueryColumns(*f.db, QueryKind::ListedType, "SMA"), Failure);
     EXPECT_EQ(f.column(kSourceStored, "查询值"), (std::vector<std::string>{"AC-1", "AC-1", "AC-1"}));
