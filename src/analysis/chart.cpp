@@ -52,7 +52,7 @@ struct ChartPainter : QPainter {
     explicit ChartPainter(QImage *image) : QPainter(image) { setRenderHint(QPainter::Antialiasing, false); }
     void usePen(BgrColour colour, int width)
     {
-        setPen(QPen(qcolour(colour), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        setPen(QPen(qcolour(colour), width, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     }
 };
 
@@ -131,21 +131,32 @@ void GradationChart::drawGrid(const ChartScale &scale, const ChartValues &values
         line({scale.x(values.taylor[s]), scale.y(100.0)}, {scale.x(values.taylor[s]), scale.y(0.0)});
 }
 
+void GradationChart::drawDisc(double cx, double cy, BgrColour colour)
+{
+    // Filled and outlined in one colour: every pixel within the radius plus half the pen.
+    const double r = kDiscRadius + penWidth_ / 2.0;
+    if (!(std::fabs(cx) < 1e6 && std::fabs(cy) < 1e6))
+        return;
+    const QRgb rgb = qcolour(colour).rgb();
+    const int top = std::max(0, static_cast<int>(std::ceil(cy - r)));
+    const int bottom = std::min(image_.height() - 1, static_cast<int>(std::floor(cy + r)));
+    for (int y = top; y <= bottom; ++y) {
+        const double half = std::sqrt(r * r - (y - cy) * (y - cy));
+        const int left = std::max(0, static_cast<int>(std::ceil(cx - half)));
+        const int right = std::min(image_.width() - 1, static_cast<int>(std::floor(cx + half)));
+        auto *line = reinterpret_cast<QRgb *>(image_.scanLine(y));
+        for (int x = left; x <= right; ++x)
+            line[x] = rgb;
+    }
+}
+
 void GradationChart::drawCurves(const ChartScale &scale, const ChartValues &values, CurveClient &client)
 {
     const QRectF bounds = QRectF(image_.rect()).adjusted(-16, -16, 16, 16);
     for (int c = 0; c < kChartCurves; ++c) {
         const CurveStyle style = kCurveStyles[c];
-        {
-            ChartPainter p(&image_);
-            p.usePen(style.colour, penWidth_);
-            p.setBrush(qcolour(style.colour));
-            for (int s = 0; s < kSieveRows; ++s) {
-                const QPointF centre(scale.x(values.taylor[s]), scale.y(values.curve[c][s]));
-                if (bounds.contains(centre))
-                    p.drawEllipse(centre, kDiscRadius, kDiscRadius);
-            }
-        }
+        for (int s = 0; s < kSieveRows; ++s)
+            drawDisc(scale.x(values.taylor[s]), scale.y(values.curve[c][s]), style.colour);
         const std::vector<splinora::Point> curve = client.sample(controlPoints(scale, values, ChartCurve(c)));
         penWidth_ = style.width;
         ChartPainter p(&image_);

@@ -91,6 +91,8 @@ public:
     void drawCurves(const ChartScale &scale, const ChartValues &values, CurveClient &client);
 
 private:
+    void drawDisc(double cx, double cy, BgrColour colour);
+
     QImage image_;
     int penWidth_ = 1;
 };

@@ -120,7 +120,7 @@ HotBinResult analyseHotBins(const HotBinInputs &in)
         // A stopped screen with reversed or unreadable bounds receives nothing.
         if (range.kind == ScreenRange::Kind::Bounds && range.hi >= range.lo) {
             for (int t = kSieveRows - 1; t >= 1; --t) {
-                const double f = intervalFraction(range.lo, range.hi, kSieveSizes[t], kSieveSizes[t - 1]);
+                const double f = intervalFraction(range.lo, range.hi, kSieveMillimetres[t], kSieveMillimetres[t - 1]);
                 if (f <= 0.0)
                     continue;
                 for (int m = 0; m < kBinColumns; ++m) {

@@ -23,7 +23,7 @@ inline constexpr const char *kRangeWarning =
     "振动筛孔范围改成形如“3-6”、“6-11”等，才可以计算各级筛孔所占比例";
 
 // The sieve sizes in millimetres, row 1 (53) to row 15 (0.075).
-inline constexpr std::array<double, kSieveRows> kSieveSizes = {53,  37.5, 31.5, 26.5, 19,  16,   13.2, 9.5,
+inline constexpr std::array<double, kSieveRows> kSieveMillimetres = {53,  37.5, 31.5, 26.5, 19,  16,   13.2, 9.5,
                                                                4.75, 2.36, 1.18, 0.6, 0.3, 0.15, 0.075};
 
 // The sheet's texts the analysis reads. [r] is sieve row r + 1, [m] bin column m + 1.

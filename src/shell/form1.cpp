@@ -108,6 +108,8 @@ void Form1::wireControls()
 
     connect(specImage_->Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
     connect(detail_->Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
+    connect(chart_, &ChartPanel::mouseMoved, this, &Form1::Picture1_MouseMove);
+    connect(chart_, &ChartPanel::mouseReleased, this, &Form1::Picture1_MouseUp);
     connect(sieveCalc_->Command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
     for (int i = 0; i <= 1; ++i)
         connect(sieveCalc_->Command10[i], &QPushButton::clicked, this, [this, i] { Command10_Click(i); });

@@ -149,7 +149,7 @@ public:
     // ---- handlers that their own subsystems fill in ----
     void Command1_Click();
     void Command3_Click() { jisuanpeifang_Click(); }
-    void Command4_Click() {}
+    void Command4_Click();
     void Command5_Click(int) {}
     void Command6_Click() {}
     void Command7_Click() {}
@@ -186,6 +186,9 @@ public:
     void hecheng_MouseUp(int index, int button);
     void Label2_MouseUp(int index, int button);
     void Check2_MouseUp(int index, int button);
+    // The chart: the magnifier follows the cursor; the right button opens `jisuan`.
+    void Picture1_MouseMove(int button, int shift, int x, int y);
+    void Picture1_MouseUp(int button, int shift, int x, int y);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -256,6 +259,7 @@ private:
     void runQuery(QueryKind kind, const QString &text);
     Numbering numberingWalk(const std::array<std::string, 12> *match);
     void setTypeCaption();
+    void drawChart(); // scales, grid and curves of the full refresh
     int busyDepth_ = 0;      // inside a busy pause: no click runs
     int quietDepth_ = 0;     // the sheet shows only the row that ends current
     bool refreshing_ = false;

@@ -11,6 +11,7 @@
 #include "shell/form_text.h"
 #include "store/normalise.h"
 #include "store/queries.h"
+#include "shell/panels/chart_panel.h"
 #include "shell/panels/detail_panel.h"
 #include "shell/vbcolor.h"
 
@@ -295,9 +296,12 @@ void Form1::Command2_Click()
         refreshAgain_ = false;
         // Pending events run once; inside a busy pause the user's input waits.
         QCoreApplication::processEvents(busyDepth_ > 0 ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
+        chart_->picture().clear();
+        chart_->showPicture(); // what the steps below draw shows, also when one fails
         geshihuashuzi_Click();
         Command1_Click();
         Command4_Click();
+        drawChart();
         setTypeCaption();
     } while (refreshAgain_);
 }
