@@ -30,7 +30,12 @@ class QTimer;
 
 namespace kx {
 
+namespace undo {
+class History;
+}
+
 struct Numbering;
+class UndoSheet;
 enum class QueryKind;
 class BusyPanel;
 class ChartPanel;
@@ -123,7 +128,9 @@ public:
     int caozuo_weizhi = 0;                      // undo position
     int caozuo_zuida = 0;                       // newest undo snapshot
     std::array<QString, 9> bianhua_beifen;      // the change watcher's copies
-    void chexiao_huifu_shuju(const QString &) {} // the undo store fills this in
+    // The undo history's one action: "记录", "撤消" or "恢复"; any other word
+    // only updates the undo buttons. A failing control passes to the caller.
+    void chexiao_huifu_shuju(const QString &xiang);
     void Command2_Click();
     void qvt_tianjia_Click();
     void qvt_fuzhi_Click();
@@ -151,8 +158,8 @@ public:
     void Command9_Click();
     void Command10_Click(int index);
     void Command1_jisuan_Click();
-    void Command_chexiao_Click() {}
-    void Command_huifu_Click() {}
+    void Command_chexiao_Click();
+    void Command_huifu_Click();
     void Check1_Click(int index);
     void Check2_Click(int index);
     void Check3_Click(int index);
@@ -209,6 +216,9 @@ private:
     ControlRegistry registry_;
     QScrollArea *scroll_ = nullptr;
     std::unique_ptr<RecipeSheet> sheet_;
+    // Undo (form1_undo.cpp): the snapshots, and the sheet's controls as one table.
+    std::shared_ptr<undo::History> chexiao_lishi_;
+    std::shared_ptr<UndoSheet> undoSheet_;
     ChartPanel *chart_ = nullptr;
     NotesFrame *notes_ = nullptr;
     SpecImagePanel *specImage_ = nullptr;
