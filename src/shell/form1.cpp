@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -51,7 +52,14 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent)
     scroll_->viewport()->setMouseTracking(true);
     scroll_->viewport()->installEventFilter(this);
     scroll_->setWidget(surface);
-    setCentralWidget(scroll_);
+    // The client area: the scrolled sheet fills it, the floating panels lie above it.
+    client_ = new QWidget(this);
+    client_->setObjectName(QStringLiteral("clientArea"));
+    client_->setFont(font);
+    auto *fill = new QGridLayout(client_);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(scroll_, 0, 0);
+    setCentralWidget(client_);
     resize(1024, 720);
 
     sheet_ = std::make_unique<RecipeSheet>(surface, registry_);
@@ -59,9 +67,9 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent)
     SheetBuilder b(registry_);
     chart_ = new ChartPanel(surface, b);
     notes_ = new NotesFrame(surface, b);
-    specImage_ = new SpecImagePanel(surface, b);
-    detail_ = new DetailPanel(surface, b);
-    sieveCalc_ = new SieveCalcPanel(surface, b);
+    specImage_ = new SpecImagePanel(client_, b);
+    detail_ = new DetailPanel(client_, b);
+    sieveCalc_ = new SieveCalcPanel(client_, b);
     busyPanel_ = new BusyPanel(surface, b);
     for (QWidget *w : std::initializer_list<QWidget *>{notes_, specImage_, detail_, sieveCalc_, busyPanel_})
         w->raise();
@@ -80,6 +88,7 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent)
     buildMenus();
     wireControls();
     wireCalcControls();
+    wirePanels();
     qApp->installEventFilter(this); // Esc reaches Form_KeyPress whichever control has the focus
 
     Form_Load();

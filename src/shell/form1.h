@@ -32,11 +32,17 @@ namespace print {
 class PrintWindow;
 }
 
+namespace undo {
+class History;
+}
+
 struct Numbering;
+class UndoSheet;
 enum class QueryKind;
 class BusyPanel;
 class ChartPanel;
 class DetailPanel;
+class FloatingPanel;
 class NotesFrame;
 class SieveCalcPanel;
 class SpecImagePanel;
@@ -124,7 +130,9 @@ public:
     int caozuo_weizhi = 0;                      // undo position
     int caozuo_zuida = 0;                       // newest undo snapshot
     std::array<QString, 9> bianhua_beifen;      // the change watcher's copies
-    void chexiao_huifu_shuju(const QString &) {} // the undo store fills this in
+    // The undo history's one action: "记录", "撤消" or "恢复"; any other word
+    // only updates the undo buttons. A failing control passes to the caller.
+    void chexiao_huifu_shuju(const QString &xiang);
     void Command2_Click();
     void qvt_tianjia_Click();
     void qvt_fuzhi_Click();
@@ -145,15 +153,15 @@ public:
     void Command1_Click();
     void Command3_Click() { jisuanpeifang_Click(); }
     void Command4_Click();
-    void Command5_Click(int) {}
-    void Command6_Click() {}
-    void Command7_Click() {}
-    void Command8_Click() {}
-    void Command9_Click() {}
-    void Command10_Click(int) {}
+    void Command5_Click(int index);
+    void Command6_Click();
+    void Command7_Click();
+    void Command8_Click();
+    void Command9_Click();
+    void Command10_Click(int index);
     void Command1_jisuan_Click();
-    void Command_chexiao_Click() {}
-    void Command_huifu_Click() {}
+    void Command_chexiao_Click();
+    void Command_huifu_Click();
     void Check1_Click(int index);
     void Check2_Click(int index);
     void Check3_Click(int index);
@@ -166,12 +174,22 @@ public:
     void shiyong_fuzhi_mubiao_Click();
     void pingjun_mubiao_Click();
     void quzheng_Click(int index);
-    void shaifenjisuan_Click() {}
-    void chakanshaikong_Click() {}
+    void shaifenjisuan_Click();
+    void chakanshaikong_Click();
     void bangzhu1_Click(int index);
     void kuangzhuanhuan1_Click(int index);
     void fuzhicang1_Click(int index);
-    void fuzhishu1_Click(int) {}
+    void fuzhishu1_Click(int index);
+    // A mouse move over a label of the detail panel or of the calculator, x and y
+    // in twips relative to the label: the drag step of its panel.
+    void Picture3_yidong(double x, double y);
+    void Picture5_yidong(double x, double y);
+
+    // Shows the window maximised; where the window system does not maximise
+    // it, it takes the screen's available geometry all the same.
+    void openMaximised();
+    // The area under the menu bar: the scrolled sheet and, above it, the floating panels.
+    QWidget *clientArea() const { return client_; }
 
     // The deviation score of the recipe shown; empty when it cannot be computed.
     std::optional<double> jisuanwucha(int *failure = nullptr) const;
@@ -195,16 +213,25 @@ private:
     void wireControls();     // the sheet's and panels' signals to the handlers
     void wireCalcControls(); // mouse handlers of the sheet's labels and stop switches
     void showMessageForFailure(const QString &prefix, int number);
+    void wirePanels(); // the floating panels' mouse handling (form1_panels.cpp)
 
     ControlRegistry registry_;
     QScrollArea *scroll_ = nullptr;
     std::unique_ptr<RecipeSheet> sheet_;
+    // Undo (form1_undo.cpp): the snapshots, and the sheet's controls as one table.
+    std::shared_ptr<undo::History> chexiao_lishi_;
+    std::shared_ptr<UndoSheet> undoSheet_;
     ChartPanel *chart_ = nullptr;
     NotesFrame *notes_ = nullptr;
     SpecImagePanel *specImage_ = nullptr;
     DetailPanel *detail_ = nullptr;
     SieveCalcPanel *sieveCalc_ = nullptr;
     BusyPanel *busyPanel_ = nullptr;
+    QWidget *client_ = nullptr;
+    // Drag state and mouse handling of Picture2, Picture3 and Picture5.
+    FloatingPanel *Picture2_mouse = nullptr;
+    FloatingPanel *Picture3_mouse = nullptr;
+    FloatingPanel *Picture5_mouse = nullptr;
     QTimer *Timer1 = nullptr; // status, 100 ms
     QTimer *Timer3 = nullptr; // delete-all, 250 ms
     QTimer *Timer4 = nullptr; // change watcher, 100 ms

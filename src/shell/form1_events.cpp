@@ -110,8 +110,6 @@ void Form1::openRecords()
     Timer4->start();
 }
 
-void Form1::Timer2_Timer() {}
-
 void Form1::nengfoubianji(bool k)
 {
     // 1. The mode flag.

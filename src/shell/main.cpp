@@ -10,6 +10,6 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Gradalis"));
     kx::setProgramFolder(QCoreApplication::applicationDirPath().toStdString());
     kx::Form1 form;
-    form.showMaximized();
+    form.openMaximised();
     return app.exec();
 }

@@ -53,7 +53,7 @@ std::uint32_t colourOf(std::int32_t value)
     return static_cast<std::uint32_t>(value);
 }
 
-// The text of a BSTR, trimmed of blanks at both ends when asked.
+// The text of a BSTR passed by reference; none reads as the empty text.
 std::string utf8(const BSTR *text) { return text ? utf8FromBstr(*text) : std::string(); }
 
 HRESULT putString(BSTR *out, const std::string &text)

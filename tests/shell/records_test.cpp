@@ -223,8 +223,8 @@ TEST(StatusTimer, GreysStoppedBinsAndScreensAndKeepsTheUndoNumbers)
     f.nengfoubianji(true);
     f.caozuo_weizhi = 3;
     f.caozuo_zuida = 4;
-    f.Timer1_Timer();
-    EXPECT_EQ(text(f, "Label6"), "操作: 2/3");
+    f.Timer1_Timer(); // the sheet differs from snapshot 3 (never recorded): it becomes step 4 of 4
+    EXPECT_EQ(text(f, "Label6"), "操作: 3/3");
     EXPECT_TRUE(f.control("Check1", 3)->isHidden());
     EXPECT_FALSE(f.control("Check1", 4)->isHidden());
     check(f, "Check1", 5)->setChecked(false);

@@ -47,6 +47,8 @@ NotesFrame::NotesFrame(QWidget *parent, SheetBuilder &b) : QFrame(parent)
         l->setWordWrap(true);
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         QFont bold = l->font();
+        // 宋体 9 pt (12 pt the heading), or the CJK font the platform has.
+        bold.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), bold.family()});
         bold.setBold(true);
         if (heading)
             bold.setPixelSize(16);

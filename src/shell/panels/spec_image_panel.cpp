@@ -1,7 +1,11 @@
 #include "shell/panels/spec_image_panel.h"
 
+#include "platform/files.h"
+#include "shell/panels/spec_image.h"
 #include "shell/vbcolor.h"
 
+#include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 
 namespace kx {
@@ -9,7 +13,15 @@ namespace kx {
 SpecImagePanel::SpecImagePanel(QWidget *parent, SheetBuilder &b) : QFrame(parent)
 {
     b.frameStyle(this, "Picture2", -1, {1500, 1500, 15225, 8325}, kWhite, true);
-    Command8 = b.button(this, "Command8", -1, QStringLiteral("×"), {14880, 60, 255, 240});
+    // The picture is the panel's own surface: the mouse acts on the panel through it.
+    guige_tu = new QLabel(this);
+    guige_tu->setObjectName(QStringLiteral("guige_tu"));
+    guige_tu->setAttribute(Qt::WA_TransparentForMouseEvents);
+    std::string error;
+    const auto table = readAggregateTable(joinPath(programFolder(), aggregateTableFileName()), &error);
+    guige_tu->setPixmap(QPixmap::fromImage(drawAggregateTable(table, error)));
+    guige_tu->setGeometry(0, 0, kSpecImageWidth, kSpecImageHeight);
+    Command8 = b.button(this, "Command8", -1, QString(), {14880, 60, 255, 240});
     setVisible(false);
 }
 

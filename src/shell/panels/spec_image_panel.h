@@ -1,10 +1,12 @@
 #pragma once
 // The specification picture `Picture2` (aggregate sizes) with its close
-// button `Command8`; hidden at start.
+// button `Command8`; hidden at start. The picture `guige_tu` at its top left
+// is the table of aggregate grades, drawn from the program folder's table.
 #include "shell/controls.h"
 
 #include <QFrame>
 
+class QLabel;
 class QPushButton;
 
 namespace kx {
@@ -15,6 +17,7 @@ public:
     SpecImagePanel(QWidget *parent, SheetBuilder &b);
 
     QPushButton *Command8 = nullptr;
+    QLabel *guige_tu = nullptr;
 };
 
 } // namespace kx

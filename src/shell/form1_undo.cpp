@@ -1,0 +1,162 @@
+// Undo and redo on the main window: the sheet's 222 input controls as one
+// table in the snapshot order, the history action `chexiao_huifu_shuju` and
+// the two buttons. A check box written with a new state runs its click
+// reaction (the boxes' handlers run on every change of state); text boxes
+// have none, the change watcher picks their new texts up.
+#include "calc/failure.h"
+#include "shell/form1.h"
+#include "shell/recipe_sheet.h"
+#include "undo/history.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+
+namespace kx {
+
+namespace {
+
+// A control that is gone: "object variable not set".
+constexpr int kErrNoObject = 91;
+// A check state outside 0..2: "invalid property value".
+constexpr int kErrInvalidValue = 380;
+
+} // namespace
+
+// The sheet's side of the snapshots: every text box and check box of a
+// snapshot, by its place in the snapshot's storage.
+class UndoSheet : public undo::SheetValues {
+public:
+    explicit UndoSheet(RecipeSheet &s)
+    {
+        using undo::Field;
+        for (const undo::SlotInfo &slot : undo::snapshotOrder()) {
+            const int i = slot.index;
+            if (slot.check) {
+                const ControlArray<QCheckBox, 1, 7> &boxes =
+                    slot.field == Field::Check1 ? s.Check1 : slot.field == Field::Check2 ? s.Check2 : s.Check3;
+                checks_[slot.storage] = boxes[i];
+                continue;
+            }
+            TextBox &box = texts_[slot.storage];
+            switch (slot.field) {
+            case Field::fuhefeimingcheng: box.line = s.fuhefeimingcheng; break;
+            case Field::peifangbianhao: box.line = s.peifangbianhao; break;
+            case Field::cang: box.line = s.cang[i]; break;
+            case Field::shaikongfanwei: box.line = s.shaikongfanwei[i]; break;
+            case Field::TextRow: box.line = s.Text[slot.row][i]; break;
+            case Field::chandi: box.line = s.chandi[i]; break;
+            case Field::huayandanhao: box.line = s.huayandanhao[i]; break;
+            case Field::jiage: box.line = s.jiage[i]; break;
+            case Field::Text20: box.line = s.Text20[i]; break;
+            case Field::youshibi: box.line = s.youshibi; break;
+            case Field::liqingjiage: box.line = s.liqingjiage; break;
+            case Field::kuangliaosunhao: box.line = s.kuangliaosunhao; break;
+            case Field::liqingsunhao: box.line = s.liqingsunhao; break;
+            case Field::mubiao: box.line = s.mubiao[i]; break;
+            case Field::shuoming: box.plain = s.shuoming; break;
+            case Field::zhibiao: box.line = s.zhibiao; break;
+            case Field::nian: box.line = s.nian; break;
+            case Field::yue: box.line = s.yue; break;
+            case Field::ri: box.line = s.ri; break;
+            default: break; // the check boxes, above
+            }
+        }
+    }
+
+    QString text(int storage) const override
+    {
+        const TextBox &box = texts_[storage];
+        if (box.line)
+            return box.line->text();
+        if (box.plain)
+            return box.plain->toPlainText();
+        throw Failure(kErrNoObject, "a text box of the sheet is gone");
+    }
+    void setText(int storage, const QString &text) override
+    {
+        const TextBox &box = texts_[storage];
+        if (box.line)
+            box.line->setText(text);
+        else if (box.plain)
+            box.plain->setPlainText(text);
+        else
+            throw Failure(kErrNoObject, "a text box of the sheet is gone");
+    }
+    // Check states as the sheet keeps them: 0 unticked, 1 ticked, 2 greyed.
+    int checkState(int storage) const override
+    {
+        switch (box(storage)->checkState()) {
+        case Qt::Checked: return 1;
+        case Qt::PartiallyChecked: return 2;
+        default: return 0;
+        }
+    }
+    void setCheckState(int storage, int state) override
+    {
+        QCheckBox *b = box(storage);
+        if (state < 0 || state > 2)
+            throw Failure(kErrInvalidValue, "a check state outside 0..2");
+        if (state == 2)
+            b->setTristate(true);
+        b->setCheckState(state == 1 ? Qt::Checked : state == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
+    }
+
+private:
+    struct TextBox {
+        QPointer<QLineEdit> line;
+        QPointer<QPlainTextEdit> plain;
+    };
+    QCheckBox *box(int storage) const
+    {
+        QCheckBox *b = checks_[storage];
+        if (!b)
+            throw Failure(kErrNoObject, "a check box of the sheet is gone");
+        return b;
+    }
+    std::array<TextBox, undo::kTextSlots> texts_;
+    std::array<QPointer<QCheckBox>, undo::kCheckSlots> checks_;
+};
+
+void Form1::chexiao_huifu_shuju(const QString &xiang)
+{
+    if (!undoSheet_) {
+        undoSheet_ = std::make_shared<UndoSheet>(*sheet_);
+        chexiao_lishi_ = std::make_shared<undo::History>();
+    }
+    // The buttons follow the position also when a control failed; the failure goes on to the caller.
+    const auto updateButtons = [this] {
+        const undo::Buttons b = undo::buttonsFor(caozuo_weizhi, caozuo_zuida);
+        sheet_->Command_chexiao->setEnabled(b.undo);
+        sheet_->Command_huifu->setEnabled(b.redo);
+    };
+    try {
+        chexiao_lishi_->act(xiang, caozuo_weizhi, caozuo_zuida, *undoSheet_);
+    } catch (...) {
+        updateButtons();
+        throw;
+    }
+    updateButtons();
+}
+
+void Form1::Command_chexiao_Click()
+{
+    try {
+        chexiao_huifu_shuju(QStringLiteral("撤消"));
+    } catch (const std::exception &e) {
+        showMessageForFailure(QStringLiteral("撤消_出现错误!错误号:"), errorNumberOf(e));
+    }
+}
+
+void Form1::Command_huifu_Click()
+{
+    try {
+        chexiao_huifu_shuju(QStringLiteral("恢复"));
+    } catch (const std::exception &e) {
+        showMessageForFailure(QStringLiteral("恢复_出现错误!错误号:"), errorNumberOf(e));
+    }
+}
+
+} // namespace kx
