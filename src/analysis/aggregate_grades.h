@@ -1,6 +1,6 @@
 #pragma once
-// The table of aggregate grades for asphalt mixtures that the specification
-// image panel draws: coarse grades S1..S14 and fine grades S15, S16 with their
+// The table of aggregate grades for asphalt mixtures that the aggregate-grade
+// picture panel draws: coarse grades S1..S14 and fine grades S15, S16 with their
 // nominal size ranges and passing-percentage ranges per sieve. The values live
 // in the text file "集料规格.txt" of the program folder:
 //   # comment

@@ -1,5 +1,5 @@
-// The floating panels: the view switch under the chart, the specification
-// image, the detail panel and the sieve-analysis calculator with its data file
+// The floating panels: the view switch under the chart, the aggregate-grade
+// picture, the detail panel and the sieve-analysis calculator with its data file
 // and its copy menu, and their dragging.
 #include "shell/form1.h"
 
@@ -36,7 +36,7 @@ void popupAtPointer(QMenu *m)
 
 void Form1::wirePanels()
 {
-    // The specification image: hand cursor, calculation menu, closed by a double click.
+    // The aggregate-grade picture: hand cursor, calculation menu, closed by a double click.
     Picture2_mouse = new FloatingPanel(specImage_);
     Picture2_mouse->handCursor = true;
     Picture2_mouse->popup = [this] { popupAtPointer(menu(QStringLiteral("jisuan"))); };

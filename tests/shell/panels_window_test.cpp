@@ -254,13 +254,13 @@ TEST(FloatingPanels, ViewSwitchTable)
 {
     Folder folder("views");
     Form1 f;
-    QWidget *chart = f.control("Picture1"), *notes = f.control("Frame1"), *spec = f.control("Picture2"),
+    QWidget *chart = f.control("Picture1"), *notes = f.control("Frame1"), *grades = f.control("Picture2"),
             *detail = f.control("Picture3"), *calc = f.control("Picture5");
     auto state = [&] {
-        return std::make_tuple(!chart->isHidden(), !notes->isHidden(), !spec->isHidden(), !detail->isHidden());
+        return std::make_tuple(!chart->isHidden(), !notes->isHidden(), !grades->isHidden(), !detail->isHidden());
     };
     EXPECT_EQ(state(), std::make_tuple(true, false, false, false));
-    EXPECT_EQ(twips(spec), QPoint(1500, 1500));
+    EXPECT_EQ(twips(grades), QPoint(1500, 1500));
     EXPECT_EQ(twips(calc), QPoint(1500, 1500));
     f.shaifenjisuan_Click();
 
@@ -273,11 +273,11 @@ TEST(FloatingPanels, ViewSwitchTable)
     EXPECT_EQ(state(), std::make_tuple(false, false, false, true));
     f.Command7_Click();
     EXPECT_EQ(state(), std::make_tuple(true, false, false, false));
-    spec->move(10, 10);
+    grades->move(10, 10);
     f.Command5_Click(1);
     f.Command5_Click(2);
     EXPECT_EQ(state(), std::make_tuple(true, false, true, false));
-    EXPECT_EQ(twips(spec), QPoint(3600, 900));
+    EXPECT_EQ(twips(grades), QPoint(3600, 900));
     f.Command6_Click(); // hides the image
     EXPECT_EQ(state(), std::make_tuple(true, false, false, true));
     f.Command5_Click(2);
@@ -417,13 +417,13 @@ TEST(FloatingPanels, HandCursorOverImageAndDetailPanelOnly)
     showWindow(f);
     f.Command5_Click(2);
     f.shaifenjisuan_Click();
-    QWidget *spec = f.control("Picture2");
-    hover(spec, QPoint(300, 300));
-    EXPECT_EQ(spec->cursor().shape(), Qt::BitmapCursor);
-    EXPECT_EQ(spec->cursor().hotSpot(), QPoint(16, 14));
-    EXPECT_EQ(spec->cursor().pixmap().size(), QSize(32, 32));
+    QWidget *grades = f.control("Picture2");
+    hover(grades, QPoint(300, 300));
+    EXPECT_EQ(grades->cursor().shape(), Qt::BitmapCursor);
+    EXPECT_EQ(grades->cursor().hotSpot(), QPoint(16, 14));
+    EXPECT_EQ(grades->cursor().pixmap().size(), QSize(32, 32));
     hover(f.control("Command8"), QPoint(3, 3));
-    EXPECT_EQ(spec->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(grades->cursor().shape(), Qt::ArrowCursor);
     QWidget *calc = f.control("Picture5");
     hover(calc, QPoint(300, 300));
     EXPECT_EQ(calc->cursor().shape(), Qt::ArrowCursor);

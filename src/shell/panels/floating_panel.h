@@ -1,5 +1,5 @@
 #pragma once
-// What the three floating panels (the specification image, the detail panel
+// What the three floating panels (the aggregate-grade picture, the detail panel
 // and the sieve calculator) share: dragging with the left button within the
 // main window's limits, the popup of a right-button release, the double click
 // on the bare surface, the hand cursor and the close mark of the close buttons.

@@ -1,5 +1,5 @@
 #pragma once
-// The picture of the specification image panel: the table of aggregate grades
+// The picture of the aggregate-grade panel: the table of aggregate grades
 // for asphalt mixtures, drawn from the grade table of the program folder.
 #include "analysis/aggregate_grades.h"
 

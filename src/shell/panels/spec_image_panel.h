@@ -1,5 +1,5 @@
 #pragma once
-// The specification picture `Picture2` (aggregate sizes) with its close
+// The aggregate-grade picture `Picture2` (aggregate sizes) with its close
 // button `Command8`; hidden at start. The picture `guige_tu` at its top left
 // is the table of aggregate grades, drawn from the program folder's table.
 #include "shell/controls.h"
