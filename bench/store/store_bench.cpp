@@ -169,9 +169,8 @@ BENCHMARK(BM_MoveFillAll)->Apply(sizes);
 // filtered set opened in date order, its last row shown. The text changes
 // from one run to the next, so every row is rewritten each time; with
 // `repeat` the same text is asked again and no row needs writing.
-void BM_Query(benchmark::State &state, QueryKind kind, const char *text, bool repeat = false)
+void runQuery(benchmark::State &state, Table &t, QueryKind kind, const char *text, bool repeat = false)
 {
-    Table &t = table(state.range(0));
     const std::string source = filteredSource(kind);
     const std::string other = std::string(text) + "x";
     long found = 0;
@@ -187,6 +186,11 @@ void BM_Query(benchmark::State &state, QueryKind kind, const char *text, bool re
             found = t.rs->RecordCount();
     }
     state.counters["rows_found"] = static_cast<double>(found);
+}
+
+void BM_Query(benchmark::State &state, QueryKind kind, const char *text, bool repeat = false)
+{
+    runQuery(state, table(state.range(0)), kind, text, repeat);
 }
 BENCHMARK_CAPTURE(BM_Query, number, QueryKind::Number, "13")->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Query, listed_type, QueryKind::ListedType, "AC-1")->Apply(sizes);
@@ -240,9 +244,8 @@ BENCHMARK(BM_FindAgain)->Apply(sizes);
 
 // Save of a modified recipe: normalise, write, numbering scan, date order,
 // find the saved row again by its 12 texts and show it.
-void BM_Save(benchmark::State &state)
+void runSave(benchmark::State &state, Table &t)
 {
-    Table &t = table(state.range(0));
     t.rs->open(kSourceByDate);
     t.rs->moveTo(t.rs->RecordCount() / 3);
     int n = 0;
@@ -263,6 +266,8 @@ void BM_Save(benchmark::State &state)
         benchmark::DoNotOptimize(num.bianhaomax);
     }
 }
+
+void BM_Save(benchmark::State &state) { runSave(state, table(state.range(0))); }
 BENCHMARK(BM_Save)->Apply(sizes);
 
 // Delete of one recipe: delete, next row, numbering scan, date order, back
@@ -296,6 +301,59 @@ void BM_Delete(benchmark::State &state)
     }
 }
 BENCHMARK(BM_Delete)->Apply(sizes);
+
+// --- SQLite settings side by side ---------------------------------------------
+
+// Connection settings that keep every committed recipe through a crash or a
+// power loss (full syncs; WAL only with synchronous FULL), against SQLite's
+// defaults and against what the program sets.
+struct Setting {
+    const char *name;
+    const char *pragmas;
+};
+const Setting kSettings[] = {
+    {"sqlite_defaults", "PRAGMA cache_size = -2000; PRAGMA temp_store = DEFAULT"},
+    {"program", ""},
+    {"truncate", "PRAGMA journal_mode = TRUNCATE"},
+    {"persist", "PRAGMA journal_mode = PERSIST"},
+    {"wal_full", "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL"},
+};
+
+// A copy of the 100,000-recipe table opened as the program opens it, with
+// setting `k` on top.
+Table &tableWith(int k)
+{
+    static std::map<int, std::unique_ptr<Table>> tables;
+    auto &slot = tables[k];
+    if (!slot) {
+        slot = std::make_unique<Table>();
+        slot->path = (benchDir() / (std::string("settings_") + kSettings[k].name)).string();
+        std::filesystem::copy_file(table(100000).path, slot->path);
+        slot->db = RecipeDatabase::open(slot->path);
+        slot->db->exec(kSettings[k].pragmas);
+        slot->rs = std::make_unique<Recordset>(*slot->db);
+    }
+    return *slot;
+}
+
+void BM_SettingsListedQuery(benchmark::State &state)
+{
+    state.SetLabel(kSettings[state.range(0)].name);
+    runQuery(state, tableWith(static_cast<int>(state.range(0))), QueryKind::ListedType, "AC-1");
+}
+void BM_SettingsSave(benchmark::State &state)
+{
+    state.SetLabel(kSettings[state.range(0)].name);
+    runSave(state, tableWith(static_cast<int>(state.range(0))));
+}
+void settings(benchmark::internal::Benchmark *b)
+{
+    for (size_t k = 0; k < std::size(kSettings); ++k)
+        b->Arg(static_cast<long>(k));
+    b->ArgName("setting")->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_SettingsListedQuery)->Apply(settings);
+BENCHMARK(BM_SettingsSave)->Apply(settings);
 
 void BM_Normalise(benchmark::State &state)
 {

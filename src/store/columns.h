@@ -15,6 +15,8 @@ inline constexpr const char *kRecipeDataTable = "配方数据";
 inline constexpr const char *kRecipeQueryTable = "配方查询";
 inline constexpr const char *kQueryValueColumn = "查询值";
 inline constexpr const char *kQueryTypeColumn = "查询备份01";
+// The narrow index of the recipes in stored order, with each one's type.
+inline constexpr const char *kStoredOrderIndex = "存储顺序型号";
 
 // One bound column: the database column and the control showing it; `index`
 // is the element of a control array, or -1 for a single control.

@@ -70,28 +70,28 @@ void writeQueryColumns(RecipeDatabase &db, QueryKind kind, std::string_view text
     if (utf8Chars(text) > kMaxQueryTextChars)
         throw Failure(kErrInvalidCall, "查询内容超过 " + std::to_string(kMaxQueryTextChars) + " 个字符");
     // Rows that already hold the values are left as they are: the result is
-    // the same, and a repeated query writes nothing.
-    // Only the narrow query rows are written; the trimmed types come from
-    // the narrow index of the recipes.
-    const std::string query = quoteIdentifier(kRecipeQueryTable);
-    const std::string value = query + "." + quoteIdentifier(kQueryValueColumn);
-    std::string sql = "UPDATE " + query + " SET " + quoteIdentifier(kQueryValueColumn) + " = ?1";
-    if (kind == QueryKind::ListedType) {
-        const std::string type = query + "." + quoteIdentifier(kQueryTypeColumn);
-        sql += ", " + quoteIdentifier(kQueryTypeColumn) + " = t.trimmed FROM (SELECT \"id\", coalesce(trim(" +
-               quoteIdentifier("沥青型号") + ", ' '), '') AS trimmed FROM " + quoteIdentifier(kRecipeDataTable) +
-               ") AS t WHERE t.\"id\" = " + query + ".\"id\" AND (" + value + " IS NOT ?1 OR " + type +
-               " IS NOT t.trimmed)";
-    } else {
-        sql += " WHERE " + value + " IS NOT ?1";
-    }
+    // the same, and a repeated query writes nothing. Only the narrow query
+    // rows are written. The trimmed types are compared with what the rows
+    // hold by walking the recipes' keys and types in key order, so the rows
+    // are met in the order they are stored in, and only the rows whose type
+    // changed since the last listed query are written again.
+    static const std::string valueSql = "UPDATE " + quoteIdentifier(kRecipeQueryTable) + " SET " +
+                                        quoteIdentifier(kQueryValueColumn) + " = ?1 WHERE " +
+                                        quoteIdentifier(kQueryValueColumn) + " IS NOT ?1";
+    static const std::string typeSql = [] {
+        const std::string query = quoteIdentifier(kRecipeQueryTable), type = quoteIdentifier(kQueryTypeColumn);
+        const std::string trimmed = "coalesce(trim(d." + quoteIdentifier("沥青型号") + ", ' '), '')";
+        return "UPDATE " + query + " SET " + type + " = t.trimmed FROM (SELECT d.\"id\" AS \"id\", " + trimmed +
+               " AS trimmed FROM " + quoteIdentifier(kRecipeDataTable) + " AS d INDEXED BY " +
+               quoteIdentifier(kStoredOrderIndex) + " JOIN " + query + " AS o ON o.\"id\" = d.\"id\" WHERE o." + type +
+               " IS NOT " + trimmed + ") AS t WHERE " + query + ".\"id\" = t.\"id\"";
+    }();
     db.transaction([&] {
-        sqlite3_stmt *st = db.statement(sql);
+        sqlite3_stmt *st = db.statement(valueSql);
         sqlite3_bind_text(st, 1, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-        int rc = sqlite3_step(st);
-        sqlite3_reset(st);
-        if (rc != SQLITE_DONE)
-            db.fail(rc);
+        db.run(st);
+        if (kind == QueryKind::ListedType)
+            db.run(db.statement(typeSql));
     });
 }
 

@@ -249,8 +249,11 @@ void RecipeDatabase::ensureSortIndexes()
     for (size_t i = 0; i < orders.size(); ++i)
         exec("CREATE INDEX IF NOT EXISTS \"排序" + std::to_string(i + 1) + "\" ON " + data + " (" +
              orderKeyExpression(orders[i]) + ")");
-    // The stored order without reading the wide rows.
-    exec("CREATE INDEX IF NOT EXISTS " + q("存储顺序") + " ON " + data + " (\"id\")");
+    // The stored order without reading the wide rows, and each recipe's
+    // type beside its key for the listed-type query. It replaces the index
+    // of keys alone that files of the first narrow layout have.
+    exec("DROP INDEX IF EXISTS " + q("存储顺序"));
+    exec("CREATE INDEX IF NOT EXISTS " + q(kStoredOrderIndex) + " ON " + data + " (\"id\", " + q("沥青型号") + ")");
     // The numbering scan, the type list, finding a row again and the filters
     // read only these columns: all of them in one narrow index.
     std::string cols;

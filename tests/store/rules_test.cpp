@@ -116,6 +116,33 @@ TEST(Queries, ListedTypeQueryWritesEachRowsTrimmedType)
     EXPECT_EQ(f.column(kSourceStored, "沥青型号")[1], " AC-13  ");
 }
 
+TEST(Queries, ListedTypeQueryFollowsTypesChangedSinceTheLastOne)
+{
+    Db f({recipe("1", "AC-13"), recipe("2", "AC-16"), recipe("3", "AC-20")});
+    writeQueryColumns(*f.db, QueryKind::ListedType, "AC-1");
+    // Between two listed queries: a type edited, a recipe added, and a
+    // trimmed type overwritten by another program through the view.
+    f.db->setColumns(3, {{"沥青型号", " AC-10 "}});
+    f.db->insertRow({{"配方编号", "4"}, {"沥青型号", "AC-13 "}, {"年", "2026"}, {"月", "05"}, {"日", "01"}});
+    f.db->exec("UPDATE \"配方\" SET \"查询备份01\" = 'SMA' WHERE \"id\" = 1");
+    writeQueryColumns(*f.db, QueryKind::ListedType, "AC-1");
+    EXPECT_EQ(f.column(kSourceStored, "查询备份01"), (std::vector<std::string>{"AC-13", "AC-16", "AC-10", "AC-13"}));
+    EXPECT_EQ(asSet(f.column(filteredSource(QueryKind::ListedType))), (std::set<std::string>{"1", "2", "3", "4"}));
+}
+
+TEST(Queries, ListedTypeQueryOnAFileOfTheFirstNarrowLayout)
+{
+    // Files written before the stored-order index carried the type have an
+    // index of keys alone; opening one brings the index up to date.
+    Db f({recipe("1", "AC-13"), recipe("2", "SMA-13")});
+    f.db->exec("DROP INDEX \"存储顺序型号\"; CREATE INDEX \"存储顺序\" ON \"配方数据\" (\"id\")");
+    f.rs.reset();
+    f.db = RecipeDatabase::open(f.path);
+    f.rs = std::make_unique<Recordset>(*f.db);
+    writeQueryColumns(*f.db, QueryKind::ListedType, "SMA");
+    EXPECT_EQ(f.column(filteredSource(QueryKind::ListedType)), (std::vector<std::string>{"2"}));
+}
+
 TEST(Queries, CustomTypeQuerySearchesTheTextAsTyped)
 {
     Db f({recipe("1", "AC-13"), recipe("2", " AC-13"), recipe("3", "SMA-13")});
