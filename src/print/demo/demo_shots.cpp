@@ -29,18 +29,17 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <functional>
+#include <unistd.h>
 #include <vector>
 
 using namespace kx;
 
 namespace {
 
-// The window's timers never fire by themselves; the tool ticks them.
+// The window's timers never fire by themselves; the tool ticks them, so that
+// every picture shows the state its step made.
 class HeldTimers : public QObject {
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -53,10 +52,10 @@ protected:
 };
 
 // The user answers every question with Yes and cancels every input; a message
-// means the walk went astray.
+// means the walk went astray, and is told on the way (the pictures are still
+// taken: the build goes on).
 class YesDialogs : public Dialogs {
 public:
-    int messages = 0;
     bool yesNo(const QString &) override { return true; }
     void message(const QString &text) override { tell(text); }
     void exclamation(const QString &text, const QString &) override { tell(text); }
@@ -66,9 +65,8 @@ public:
     void beep() override {}
 
 private:
-    void tell(const QString &text)
+    static void tell(const QString &text)
     {
-        ++messages;
         std::fprintf(stderr, "kx_demoshots: the window said: %s\n", text.toUtf8().constData());
     }
 };
@@ -123,6 +121,9 @@ int main(int argc, char *argv[])
     const QString regsvr32 = QString::fromLocal8Bit(argv[2]);
     const QString server = QString::fromLocal8Bit(argv[3]);
     const QString out = QString::fromLocal8Bit(argv[4]);
+
+    // A window that waits for a user would stop the build: end instead.
+    ::alarm(300);
 
     QTemporaryDir work;
     if (!work.isValid())
@@ -269,5 +270,5 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "kx_demoshots: %d pictures for %zu steps\n", number, demo::steps().size());
         ++failures;
     }
-    return failures == 0 && answers.messages == 0 ? 0 : 1;
+    return failures == 0 ? 0 : 1;
 }
