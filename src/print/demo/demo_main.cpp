@@ -1,0 +1,15 @@
+// The demonstration program: shipped in the help folder, it finds its
+// pictures beside itself.
+#include "print/demo/demo_steps.h"
+#include "print/demo/demo_window.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    kx::demo::DemoWindow window(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                                QString::fromUtf8(kx::demo::kPictureFolder));
+    window.show();
+    return app.exec();
+}
