@@ -11,6 +11,9 @@ namespace kx::help {
 inline constexpr const char *kHelpFolder = "帮助";
 inline constexpr const char *kDemoProgram = "Gradalis演示";
 inline constexpr const char *kDescriptionText = "Gradalis功能介绍.txt";
+// The demonstration program opens as an icon when given this argument; the
+// menu starts it so.
+inline constexpr const char *kStartMinimised = "--minimised";
 inline constexpr const char *kContactTitle = "联系方式...";
 inline constexpr const char *kAboutTitle = "关于Gradalis...";
 

@@ -20,7 +20,7 @@ void Form1::bangzhu1_Click(int index)
     try {
         switch (index) {
         case 0:
-            desktop().start(help::demoProgramPath(programFolder()), {});
+            desktop().start(help::demoProgramPath(programFolder()), {help::kStartMinimised});
             break;
         case 1:
             started(help::textViewerCandidates(), {help::descriptionPath(programFolder())});

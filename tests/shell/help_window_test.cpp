@@ -56,7 +56,7 @@ TEST(HelpMenu, EveryItem)
     click(f, 0);
     ASSERT_EQ(desktop.starts.size(), 1u);
     EXPECT_EQ(desktop.starts[0].program, folder.dir.string() + "/帮助/Gradalis演示");
-    EXPECT_TRUE(desktop.starts[0].args.empty());
+    EXPECT_EQ(desktop.starts[0].args, std::vector<std::string>{"--minimised"});
 
     desktop.starts.clear();
     click(f, 1);

@@ -2,6 +2,7 @@
 // pictures beside itself.
 #include "print/demo/demo_steps.h"
 #include "print/demo/demo_window.h"
+#include "print/help.h"
 
 #include <QApplication>
 
@@ -10,6 +11,9 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     kx::demo::DemoWindow window(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
                                 QString::fromUtf8(kx::demo::kPictureFolder));
-    window.show();
+    if (QCoreApplication::arguments().contains(QString::fromUtf8(kx::help::kStartMinimised)))
+        window.showMinimized();
+    else
+        window.show();
     return app.exec();
 }
