@@ -263,6 +263,17 @@ void RecipeDatabase::ensureSortIndexes()
     exec("CREATE INDEX IF NOT EXISTS " + q("检索") + " ON " + data + " (" + cols + ")");
 }
 
+bool RecipeDatabase::hasIndex(const char *name)
+{
+    sqlite3_stmt *st = statement("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?");
+    sqlite3_bind_text(st, 1, name, -1, SQLITE_STATIC);
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        fail(rc);
+    return rc == SQLITE_ROW;
+}
+
 void RecipeDatabase::exec(const std::string &sql)
 {
     char *err = nullptr;

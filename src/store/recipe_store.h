@@ -44,6 +44,8 @@ public:
     // Creates the indexes of the program's sort orders, of the stored order
     // and of the numbering scan when they are missing.
     void ensureSortIndexes();
+    // Whether the file has the index `name`.
+    bool hasIndex(const char *name);
 
     // Runs `sql` (our own text, no values) and throws on failure.
     void exec(const std::string &sql);

@@ -141,6 +141,11 @@ TEST(Queries, ListedTypeQueryOnAFileOfTheFirstNarrowLayout)
     f.rs = std::make_unique<Recordset>(*f.db);
     writeQueryColumns(*f.db, QueryKind::ListedType, "SMA");
     EXPECT_EQ(f.column(filteredSource(QueryKind::ListedType)), (std::vector<std::string>{"2"}));
+    // Nor does the query need the open to have made it (a file locked by
+    // another program as it opened).
+    f.db->exec("DROP INDEX \"存储顺序型号\"");
+    writeQueryColumns(*f.db, QueryKind::ListedType, "AC");
+    EXPECT_EQ(f.column(filteredSource(QueryKind::ListedType)), (std::vector<std::string>{"1"}));
 }
 
 TEST(Queries, CustomTypeQuerySearchesTheTextAsTyped)
