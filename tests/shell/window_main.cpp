@@ -5,26 +5,11 @@
 // component is registered in a private registry, as the program registers it
 // at start.
 #include "../curve/support/com_test_support.h"
+#include "shell/held_timers.h"
 
 #include <QApplication>
-#include <QTimer>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-class HeldTimers : public QObject {
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Timer && qobject_cast<QTimer *>(watched) &&
-            watched->objectName().startsWith(QLatin1String("Timer")))
-            return true;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -38,7 +23,7 @@ int main(int argc, char **argv)
         return 1;
 #endif
     QApplication app(argc, argv);
-    HeldTimers held;
+    kx::HeldTimers held;
     app.installEventFilter(&held);
     return RUN_ALL_TESTS();
 }

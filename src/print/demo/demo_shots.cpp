@@ -13,6 +13,7 @@
 #include "print/print_window.h"
 #include "shell/controls.h"
 #include "shell/form1.h"
+#include "shell/held_timers.h"
 #include "shell/panels/chart_panel.h"
 
 #include <QApplication>
@@ -37,19 +38,6 @@
 using namespace kx;
 
 namespace {
-
-// The window's timers never fire by themselves; the tool ticks them, so that
-// every picture shows the state its step made.
-class HeldTimers : public QObject {
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Timer && qobject_cast<QTimer *>(watched) &&
-            watched->objectName().startsWith(QLatin1String("Timer")))
-            return true;
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 // The user answers every question with Yes and cancels every input; a message
 // means the walk went astray, and is told on the way (the pictures are still
