@@ -1,5 +1,6 @@
 // The plain print command on the main window, offscreen: the recipe read
 // from the sheet and laid out in the print window.
+#include "../support/offscreen_bench.h"
 #include "platform/files.h"
 #include "print/print_window.h"
 #include "shell/form1.h"
@@ -26,13 +27,4 @@ BENCHMARK(BM_PlainPrintCommand)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return kxbench::runOffscreen(argc, argv); }

@@ -2,6 +2,7 @@
 // window shows the starter database's newest recipe, the curve component is
 // registered in a private registry, and the window's timers are stopped so
 // that only the measured handlers run.
+#include "../support/offscreen_bench.h"
 #include "../../tests/curve/support/com_test_support.h"
 #include "platform/files.h"
 #include "shell/form1.h"
@@ -50,22 +51,15 @@ BENCHMARK(BM_IdleTicks)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     kxtest::useTemporaryRegistry();
     if (kxtest::runProgram(REGSVR32_PATH, {"/s", SPLINORA_PATH}) != 0)
         return 1;
-    // A program folder with the starter database and the presets.
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("kx_bench_chart_" + std::to_string(::getpid()));
-    const std::filesystem::path app = KX_PROGRAM_DIR;
-    std::filesystem::create_directories(folder);
-    std::filesystem::copy(app / "数据库", folder / "数据库", std::filesystem::copy_options::recursive);
-    std::filesystem::copy(app / "型号", folder / "型号", std::filesystem::copy_options::recursive);
-    setProgramFolder(folder.string());
-    QApplication app_(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    {
+    return kxbench::runOffscreen(argc, argv, [] {
+        // A program folder with the starter database and the presets.
+        const kxbench::TempProgramFolder folder("chart");
+        const std::filesystem::path app = KX_PROGRAM_DIR;
+        for (const char *data : {"数据库", "型号"})
+            std::filesystem::copy(app / data, folder.path() / data, std::filesystem::copy_options::recursive);
         Form1 f;
         f.endProgram = [] {};
         f.show();
@@ -80,8 +74,5 @@ int main(int argc, char **argv)
         benchmark::RunSpecifiedBenchmarks();
         window = nullptr;
         f.hide();
-    }
-    benchmark::Shutdown();
-    std::filesystem::remove_all(folder);
-    return 0;
+    });
 }

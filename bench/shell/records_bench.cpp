@@ -2,6 +2,7 @@
 // and 100,000 recipes: save, delete, the queries, the start-up work and one
 // tick of each timer. Every box is answered Yes, and the busy pauses end
 // after one turn, so the figures are the work itself.
+#include "../support/offscreen_bench.h"
 #include "platform/busy.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
@@ -263,13 +264,4 @@ BENCHMARK(BM_DeleteAllTick)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return kxbench::runOffscreen(argc, argv); }

@@ -1,6 +1,7 @@
 // The calculation of the recipe shown, on the main window: Command1_Click
 // reads the sheet's controls, computes blend, cost, ratios and the deviation
 // score, and writes the labels and colours; it runs on every refresh.
+#include "../support/offscreen_bench.h"
 #include "platform/files.h"
 #include "shell/form1.h"
 
@@ -102,21 +103,11 @@ BENCHMARK(BM_ScoreOfTheSheet)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The window's program folder: an empty temporary one.
-    const auto folder = std::filesystem::temp_directory_path() / ("kx_bench_window_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    setProgramFolder(folder.string());
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    {
+    return kxbench::runOffscreen(argc, argv, [] {
+        const kxbench::TempProgramFolder folder("window"); // an empty one
         Form1 f;
         window = &f;
         benchmark::RunSpecifiedBenchmarks();
         window = nullptr;
-    }
-    benchmark::Shutdown();
-    std::filesystem::remove_all(folder);
-    return 0;
+    });
 }

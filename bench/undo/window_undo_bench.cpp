@@ -1,6 +1,7 @@
 // A recording tick of the undo history on the main window, offscreen: the
 // 222 controls read and compared with the current snapshot, with no change
 // and with a change in the last value compared (then taken as a new step).
+#include "../support/offscreen_bench.h"
 #include "platform/files.h"
 #include "shell/form1.h"
 #include "shell/recipe_sheet.h"
@@ -57,22 +58,13 @@ BENCHMARK(BM_WindowRecordTickWithChange);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    const auto folder = std::filesystem::temp_directory_path() / ("kx_bench_undo_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    setProgramFolder(folder.string());
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    {
+    return kxbench::runOffscreen(argc, argv, [] {
+        const kxbench::TempProgramFolder folder("undo");
         Form1 f;
         fillSheet(f.sheet());
         f.nengfoubianji(true);
         window = &f;
         benchmark::RunSpecifiedBenchmarks();
         window = nullptr;
-    }
-    benchmark::Shutdown();
-    std::filesystem::remove_all(folder);
-    return 0;
+    });
 }
