@@ -7,9 +7,7 @@
 #include "store/recipe_store.h"
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>

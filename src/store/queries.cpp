@@ -91,7 +91,7 @@ void writeQueryColumns(RecipeDatabase &db, QueryKind kind, std::string_view text
         sqlite3_bind_text(st, 1, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
         db.run(st);
         if (kind == QueryKind::ListedType) {
-            if (!db.hasIndex(kStoredOrderIndex))
+            if (db.objectType(kStoredOrderIndex) != "index")
                 db.ensureSortIndexes(); // the file was locked as it opened
             db.run(db.statement(typeSql));
         }

@@ -98,24 +98,6 @@ std::string viewSql()
     return sql;
 }
 
-// The type of the schema object named `name` ("table", "view"), empty when there is none.
-std::string objectType(sqlite3 *db, const char *name)
-{
-    sqlite3_stmt *st = nullptr;
-    int rc = sqlite3_prepare_v2(db, "SELECT type FROM sqlite_master WHERE name = ?", -1, &st, nullptr);
-    if (rc != SQLITE_OK)
-        throw failureOf(rc, std::string("数据库打不开: ") + sqlite3_errmsg(db));
-    sqlite3_bind_text(st, 1, name, -1, SQLITE_STATIC);
-    std::string type;
-    rc = sqlite3_step(st);
-    if (rc == SQLITE_ROW)
-        type = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
-    sqlite3_finalize(st);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        throw failureOf(rc, std::string("数据库打不开: ") + sqlite3_errmsg(db));
-    return type;
-}
-
 } // namespace
 
 RecipeDatabase::RecipeDatabase(sqlite3 *db, std::string path) : db_(db), path_(std::move(path))
@@ -166,9 +148,9 @@ std::unique_ptr<RecipeDatabase> RecipeDatabase::open(const std::string &path)
     for (size_t i = 0; i < seen.size(); ++i)
         if (!seen[i])
             throw Failure(kErrDatabase, "数据库中的表 配方 缺少列 " + recipeColumns()[i]);
-    if (objectType(db, kRecipeTable) == "table") {
+    if (self->objectType(kRecipeTable) == "table") {
         self->migrate();
-    } else if (objectType(db, kRecipeDataTable) != "table" || objectType(db, kRecipeQueryTable) != "table") {
+    } else if (self->objectType(kRecipeDataTable) != "table" || self->objectType(kRecipeQueryTable) != "table") {
         throw Failure(kErrDatabase, "数据库中的 配方 不是本程序的表");
     }
     try {
@@ -263,15 +245,18 @@ void RecipeDatabase::ensureSortIndexes()
     exec("CREATE INDEX IF NOT EXISTS " + q("检索") + " ON " + data + " (" + cols + ")");
 }
 
-bool RecipeDatabase::hasIndex(const char *name)
+std::string RecipeDatabase::objectType(const char *name)
 {
-    sqlite3_stmt *st = statement("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?");
+    sqlite3_stmt *st = statement("SELECT type FROM sqlite_master WHERE name = ?");
     sqlite3_bind_text(st, 1, name, -1, SQLITE_STATIC);
     const int rc = sqlite3_step(st);
+    std::string type;
+    if (rc == SQLITE_ROW)
+        type = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
     sqlite3_reset(st);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         fail(rc);
-    return rc == SQLITE_ROW;
+    return type;
 }
 
 void RecipeDatabase::exec(const std::string &sql)
@@ -775,7 +760,7 @@ void Recordset::Update()
         for (size_t i = 0; i < cols.size(); ++i)
             values.emplace_back(cols[i], row_[i]);
         const int64_t key = db_.insertRow(values);
-        stored(key, row_);
+        stored(key, std::move(row_));
         return;
     }
     std::vector<std::pair<std::string, std::string>> values;

@@ -44,8 +44,8 @@ public:
     // Creates the indexes of the program's sort orders, of the stored order
     // and of the numbering scan when they are missing.
     void ensureSortIndexes();
-    // Whether the file has the index `name`.
-    bool hasIndex(const char *name);
+    // The type of the schema object `name` ("table", "view", "index"), empty when there is none.
+    std::string objectType(const char *name);
 
     // Runs `sql` (our own text, no values) and throws on failure.
     void exec(const std::string &sql);
