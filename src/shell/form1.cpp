@@ -133,8 +133,6 @@ void Form1::wireControls()
 QAction *Form1::addMenuItem(QMenu *parent, const QString &name, int index, const QString &caption)
 {
     auto *a = new QAction(caption, parent);
-    if (caption == QLatin1String("-"))
-        a->setSeparator(true);
     parent->addAction(a);
     menus_.add(a, nullptr, name, index);
     return a;
@@ -153,14 +151,17 @@ void Form1::buildMenus()
         menus_.add(m->menuAction(), m, name, index);
         return m;
     };
+    // A caption "-" in the tables below makes a separator.
     auto item = [this](QMenu *parent, const QString &name, int index, const QString &caption,
                        std::function<void()> handler) {
         QAction *a = addMenuItem(parent, name, index, caption);
+        if (caption == QLatin1String("-"))
+            a->setSeparator(true);
         if (handler)
             connect(a, &QAction::triggered, this, std::move(handler));
         return a;
     };
-    auto sep = [this](QMenu *parent, const QString &name, int index) { return addMenuItem(parent, name, index, "-"); };
+    auto sep = [&item](QMenu *parent, const QString &name, int index) { return item(parent, name, index, "-", {}); };
     int separators = 0;
     // Separators between single items are items of their own, named here in order.
     auto bare = [&](QMenu *parent) { return sep(parent, QStringLiteral("fengexian"), separators++); };

@@ -79,7 +79,7 @@ public:
     QAction *menuItem(const QString &name, int index = -1) const { return menus_.item(name, index); }
     // A menu or submenu by name and element index; nullptr if none.
     QMenu *menu(const QString &name, int index = -1) const { return menus_.menu(name, index); }
-    // Adds an item of a menu-item array at the end of `parent`; "-" makes a separator.
+    // Adds an item of a menu-item array at the end of `parent`, its caption as given.
     QAction *addMenuItem(QMenu *parent, const QString &name, int index, const QString &caption);
     // Removes an item created by addMenuItem (or at design).
     void removeMenuItem(const QString &name, int index) { menus_.remove(name, index); }

@@ -30,6 +30,12 @@ QString menuText(const QString &text)
     return out.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
+void hideQuickQuery(RecipeSheet &s)
+{
+    s.Lab_cha->setVisible(false);
+    s.Text1_cha->setVisible(false);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- start-up work
@@ -109,9 +115,7 @@ Numbering Form1::numberingWalk(const std::array<std::string, 12> *match)
         for (const std::string &type : n.types) {
             const int index = 2 + typeItems_;
             const QString caption = QString::fromStdString(type);
-            // The text is set afterwards: a type named "-" stays an item, not a separator.
-            QAction *item = addMenuItem(parent, QStringLiteral("chakanmingcheng"), index, QString());
-            item->setText(menuText(caption));
+            QAction *item = addMenuItem(parent, QStringLiteral("chakanmingcheng"), index, menuText(caption));
             item->setData(caption);
             connect(item, &QAction::triggered, this, [this, index] { chakanmingcheng_Click(index); });
             ++typeItems_;
@@ -139,8 +143,7 @@ void Form1::paixu_Click(int index)
 {
     try {
         // 1. The quick-query pair goes.
-        sheet_->Lab_cha->setVisible(false);
-        sheet_->Text1_cha->setVisible(false);
+        hideQuickQuery(*sheet_);
         // 2. The check mark.
         for (int i = 0; i <= 4; ++i) {
             if (QAction *a = menuItem(QStringLiteral("paixu"), i); a && !a->isSeparator()) {
@@ -178,10 +181,13 @@ int checkedOrder(const Form1 &f)
     return kSortByDate;
 }
 
-void hideQuickQuery(RecipeSheet &s)
+// Step 7 of every query on every way out: Timer1 on, the normal pointer.
+auto queryEnd(QTimer *timer1, QWidget *window)
 {
-    s.Lab_cha->setVisible(false);
-    s.Text1_cha->setVisible(false);
+    return qScopeGuard([timer1, window] {
+        timer1->start();
+        window->unsetCursor();
+    });
 }
 
 } // namespace
@@ -210,11 +216,7 @@ void Form1::chakanbianhao_Click()
 {
     if (!mayStart())
         return;
-    // Step 7 of every query on every way out: Timer1 on, the normal pointer.
-    const auto end = qScopeGuard([this] {
-        Timer1->start();
-        unsetCursor();
-    });
+    const auto end = queryEnd(Timer1, this);
     try {
         hideQuickQuery(*sheet_);
         const std::optional<QString> answer = dialogs().input(QStringLiteral("\r\r请输入_配方编号:"), QString());
@@ -231,11 +233,7 @@ void Form1::chakanmingcheng_Click(int index)
 {
     if (!mayStart() || index == 1)
         return;
-    // Step 7 of every query on every way out: Timer1 on, the normal pointer.
-    const auto end = qScopeGuard([this] {
-        Timer1->start();
-        unsetCursor();
-    });
+    const auto end = queryEnd(Timer1, this);
     try {
         hideQuickQuery(*sheet_);
         if (index == 0) {
@@ -262,11 +260,7 @@ void Form1::Text1_cha_KeyPress(int keyAscii)
 {
     if (keyAscii != 13 || !mayStart())
         return;
-    // Step 7 of every query on every way out: Timer1 on, the normal pointer.
-    const auto end = qScopeGuard([this] {
-        Timer1->start();
-        unsetCursor();
-    });
+    const auto end = queryEnd(Timer1, this);
     try {
         hideQuickQuery(*sheet_);
         const QString text = sheet_->Text1_cha->text();
