@@ -15,7 +15,6 @@
 #include "shell/panels/detail_panel.h"
 #include "shell/vbcolor.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -24,7 +23,6 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QScrollArea>
 #include <QTimer>
 
 #include <cmath>
@@ -185,43 +183,21 @@ void Form1::Timer4_Timer()
         return;
     RecipeSheet &s = *sheet_;
     bool changed = false;
-    const auto sync = [&](const QWidget *box, QLabel *label) {
-        const QString text = boxText(box);
-        if (label->text() != text) {
+    // 2..9. Every text box into its view label; the date alone refreshes nothing.
+    const std::vector<QWidget *> &boxes = s.boundControls();
+    const std::vector<QLabel *> &labels = s.viewLabels();
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        QLabel *label = labels[i];
+        if (!label)
+            continue;
+        const QString text = boxText(boxes[i]);
+        if (boxes[i] == s.nian || boxes[i] == s.yue || boxes[i] == s.ri) {
+            setBoxText(label, text);
+        } else if (label->text() != text) {
             label->setText(text);
             changed = true;
         }
-    };
-    // 2..8. Boxes into their view labels, in the fixed order.
-    sync(s.fuhefeimingcheng, s.Lab_fuhefeimingcheng);
-    sync(s.peifangbianhao, s.Lab_peifangbianhao);
-    for (int i = 1; i <= 6; ++i) {
-        sync(s.cang[i], s.Lab_cang[i]);
-        sync(s.shaikongfanwei[i], s.Lab_shaikongfanwei[i]);
     }
-    for (int e : kGridElements)
-        for (int r = 1; r <= 15; ++r)
-            sync(s.Text[r][e], s.Lab_Text[r][e]);
-    for (int r = 1; r <= 15; ++r)
-        sync(s.mubiao[r], s.Lab_mubiao[r]);
-    for (int i = 1; i <= 7; ++i)
-        sync(s.Text20[i], s.Lab_Text20[i]);
-    for (int i = 1; i <= 7; ++i)
-        sync(s.chandi[i], s.Lab_chandi[i]);
-    for (int i = 1; i <= 7; ++i)
-        sync(s.huayandanhao[i], s.Lab_huayandanhao[i]);
-    for (int i = 1; i <= 7; ++i)
-        sync(s.jiage[i], s.Lab_jiage[i]);
-    sync(s.youshibi, s.Lab_youshibi);
-    sync(s.liqingjiage, s.Lab_liqingjiage);
-    sync(s.kuangliaosunhao, s.Lab_kuangliaosunhao);
-    sync(s.liqingsunhao, s.Lab_liqingsunhao);
-    sync(s.shuoming, s.Lab_shuoming);
-    sync(s.zhibiao, s.Lab_zhibiao);
-    // 9. The date alone refreshes nothing.
-    setBoxText(s.Lab_nian, s.nian->text());
-    setBoxText(s.Lab_yue, s.yue->text());
-    setBoxText(s.Lab_ri, s.ri->text());
     // An empty copy equals an unticked box, an empty text and a hidden frame.
     const auto same = [](const QString &copy, const QString &value, const QString &emptyMeans) {
         return copy.isEmpty() ? (value == emptyMeans || value.isEmpty()) : copy == value;
