@@ -20,7 +20,6 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <unistd.h>
 
 using namespace kx;
 
@@ -75,35 +74,22 @@ std::vector<std::pair<std::string, std::string>> makeRow(long i)
     return row;
 }
 
-// The program folders of the run, removed when the program ends.
-struct BenchFolders {
-    std::map<long, std::string> byRows;
-    ~BenchFolders()
-    {
-        std::error_code ec;
-        for (const auto &[rows, dir] : byRows)
-            std::filesystem::remove_all(dir, ec);
-    }
-};
-
 // A program folder per table size, with its database; kept for the run.
 std::string programFolderFor(long rows)
 {
-    static BenchFolders folders;
-    auto &f = folders.byRows[rows];
-    if (f.empty()) {
-        const auto dir = std::filesystem::temp_directory_path() /
-                         ("kx_window_bench_" + std::to_string(::getpid()) + "_" + std::to_string(rows));
+    static std::map<long, std::unique_ptr<kxbench::TempProgramFolder>> folders;
+    auto &f = folders[rows];
+    if (!f) {
+        f = std::make_unique<kxbench::TempProgramFolder>("records_" + std::to_string(rows));
+        const auto &dir = f->path();
         std::filesystem::create_directories(dir / "数据库");
         auto db = RecipeDatabase::create((dir / "数据库" / "沥青配方表").string());
         db->transaction([&] {
             for (long i = 0; i < rows; ++i)
                 db->insertRow(makeRow(i));
         });
-        db->ensureSortIndexes();
-        f = dir.string();
     }
-    return f;
+    return f->path().string();
 }
 
 // A shown window on the table, after its start-up work; timers stopped so
