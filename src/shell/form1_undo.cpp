@@ -4,6 +4,7 @@
 // reaction (the boxes' handlers run on every change of state); text boxes
 // have none, the change watcher picks their new texts up.
 #include "calc/failure.h"
+#include "shell/controls.h"
 #include "shell/form1.h"
 #include "shell/recipe_sheet.h"
 #include "undo/history.h"
@@ -15,15 +16,6 @@
 #include <QPushButton>
 
 namespace kx {
-
-namespace {
-
-// A control that is gone: "object variable not set".
-constexpr int kErrNoObject = 91;
-// A check state outside 0..2: "invalid property value".
-constexpr int kErrInvalidValue = 380;
-
-} // namespace
 
 // The sheet's side of the snapshots: every text box and check box of a
 // snapshot, by its place in the snapshot's storage.
@@ -40,27 +32,27 @@ public:
                 checks_[slot.storage] = boxes[i];
                 continue;
             }
-            TextBox &box = texts_[slot.storage];
+            QPointer<QWidget> &box = texts_[slot.storage];
             switch (slot.field) {
-            case Field::fuhefeimingcheng: box.line = s.fuhefeimingcheng; break;
-            case Field::peifangbianhao: box.line = s.peifangbianhao; break;
-            case Field::cang: box.line = s.cang[i]; break;
-            case Field::shaikongfanwei: box.line = s.shaikongfanwei[i]; break;
-            case Field::TextRow: box.line = s.Text[slot.row][i]; break;
-            case Field::chandi: box.line = s.chandi[i]; break;
-            case Field::huayandanhao: box.line = s.huayandanhao[i]; break;
-            case Field::jiage: box.line = s.jiage[i]; break;
-            case Field::Text20: box.line = s.Text20[i]; break;
-            case Field::youshibi: box.line = s.youshibi; break;
-            case Field::liqingjiage: box.line = s.liqingjiage; break;
-            case Field::kuangliaosunhao: box.line = s.kuangliaosunhao; break;
-            case Field::liqingsunhao: box.line = s.liqingsunhao; break;
-            case Field::mubiao: box.line = s.mubiao[i]; break;
-            case Field::shuoming: box.plain = s.shuoming; break;
-            case Field::zhibiao: box.line = s.zhibiao; break;
-            case Field::nian: box.line = s.nian; break;
-            case Field::yue: box.line = s.yue; break;
-            case Field::ri: box.line = s.ri; break;
+            case Field::fuhefeimingcheng: box = s.fuhefeimingcheng; break;
+            case Field::peifangbianhao: box = s.peifangbianhao; break;
+            case Field::cang: box = s.cang[i]; break;
+            case Field::shaikongfanwei: box = s.shaikongfanwei[i]; break;
+            case Field::TextRow: box = s.Text[slot.row][i]; break;
+            case Field::chandi: box = s.chandi[i]; break;
+            case Field::huayandanhao: box = s.huayandanhao[i]; break;
+            case Field::jiage: box = s.jiage[i]; break;
+            case Field::Text20: box = s.Text20[i]; break;
+            case Field::youshibi: box = s.youshibi; break;
+            case Field::liqingjiage: box = s.liqingjiage; break;
+            case Field::kuangliaosunhao: box = s.kuangliaosunhao; break;
+            case Field::liqingsunhao: box = s.liqingsunhao; break;
+            case Field::mubiao: box = s.mubiao[i]; break;
+            case Field::shuoming: box = s.shuoming; break;
+            case Field::zhibiao: box = s.zhibiao; break;
+            case Field::nian: box = s.nian; break;
+            case Field::yue: box = s.yue; break;
+            case Field::ri: box = s.ri; break;
             default: break; // the check boxes, above
             }
         }
@@ -68,22 +60,11 @@ public:
 
     QString text(int storage) const override
     {
-        const TextBox &box = texts_[storage];
-        if (box.line)
-            return box.line->text();
-        if (box.plain)
-            return box.plain->toPlainText();
-        throw Failure(kErrNoObject, "a text box of the sheet is gone");
+        return boxText(textBox(storage));
     }
     void setText(int storage, const QString &text) override
     {
-        const TextBox &box = texts_[storage];
-        if (box.line)
-            box.line->setText(text);
-        else if (box.plain)
-            box.plain->setPlainText(text);
-        else
-            throw Failure(kErrNoObject, "a text box of the sheet is gone");
+        setBoxText(textBox(storage), text);
     }
     // Check states as the sheet keeps them: 0 unticked, 1 ticked, 2 greyed.
     int checkState(int storage) const override
@@ -94,21 +75,23 @@ public:
         default: return 0;
         }
     }
+    // The states come from snapshots of this sheet, so always 0..2.
     void setCheckState(int storage, int state) override
     {
         QCheckBox *b = box(storage);
-        if (state < 0 || state > 2)
-            throw Failure(kErrInvalidValue, "a check state outside 0..2");
         if (state == 2)
             b->setTristate(true);
         b->setCheckState(state == 1 ? Qt::Checked : state == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
     }
 
 private:
-    struct TextBox {
-        QPointer<QLineEdit> line;
-        QPointer<QPlainTextEdit> plain;
-    };
+    QWidget *textBox(int storage) const
+    {
+        QWidget *w = texts_[storage];
+        if (!w)
+            throw Failure(kErrNoObject, "a text box of the sheet is gone");
+        return w;
+    }
     QCheckBox *box(int storage) const
     {
         QCheckBox *b = checks_[storage];
@@ -116,11 +99,11 @@ private:
             throw Failure(kErrNoObject, "a check box of the sheet is gone");
         return b;
     }
-    std::array<TextBox, undo::kTextSlots> texts_;
+    std::array<QPointer<QWidget>, undo::kTextSlots> texts_;
     std::array<QPointer<QCheckBox>, undo::kCheckSlots> checks_;
 };
 
-void Form1::chexiao_huifu_shuju(const QString &xiang)
+void Form1::chexiao_huifu_shuju(QStringView xiang)
 {
     if (!undoSheet_) {
         undoSheet_ = std::make_shared<UndoSheet>(*sheet_);
@@ -144,7 +127,7 @@ void Form1::chexiao_huifu_shuju(const QString &xiang)
 void Form1::Command_chexiao_Click()
 {
     try {
-        chexiao_huifu_shuju(QStringLiteral("撤消"));
+        chexiao_huifu_shuju(undo::kUndo);
     } catch (const std::exception &e) {
         showMessageForFailure(QStringLiteral("撤消_出现错误!错误号:"), errorNumberOf(e));
     }
@@ -153,7 +136,7 @@ void Form1::Command_chexiao_Click()
 void Form1::Command_huifu_Click()
 {
     try {
-        chexiao_huifu_shuju(QStringLiteral("恢复"));
+        chexiao_huifu_shuju(undo::kRedo);
     } catch (const std::exception &e) {
         showMessageForFailure(QStringLiteral("恢复_出现错误!错误号:"), errorNumberOf(e));
     }
