@@ -4,7 +4,6 @@
 // reaction (the boxes' handlers run on every change of state); text boxes
 // have none, the change watcher picks their new texts up.
 #include "calc/failure.h"
-#include "shell/controls.h"
 #include "shell/form1.h"
 #include "shell/recipe_sheet.h"
 #include "undo/history.h"
@@ -32,27 +31,27 @@ public:
                 checks_[slot.storage] = boxes[i];
                 continue;
             }
-            QPointer<QWidget> &box = texts_[slot.storage];
+            TextBox &box = texts_[slot.storage];
             switch (slot.field) {
-            case Field::fuhefeimingcheng: box = s.fuhefeimingcheng; break;
-            case Field::peifangbianhao: box = s.peifangbianhao; break;
-            case Field::cang: box = s.cang[i]; break;
-            case Field::shaikongfanwei: box = s.shaikongfanwei[i]; break;
-            case Field::TextRow: box = s.Text[slot.row][i]; break;
-            case Field::chandi: box = s.chandi[i]; break;
-            case Field::huayandanhao: box = s.huayandanhao[i]; break;
-            case Field::jiage: box = s.jiage[i]; break;
-            case Field::Text20: box = s.Text20[i]; break;
-            case Field::youshibi: box = s.youshibi; break;
-            case Field::liqingjiage: box = s.liqingjiage; break;
-            case Field::kuangliaosunhao: box = s.kuangliaosunhao; break;
-            case Field::liqingsunhao: box = s.liqingsunhao; break;
-            case Field::mubiao: box = s.mubiao[i]; break;
-            case Field::shuoming: box = s.shuoming; break;
-            case Field::zhibiao: box = s.zhibiao; break;
-            case Field::nian: box = s.nian; break;
-            case Field::yue: box = s.yue; break;
-            case Field::ri: box = s.ri; break;
+            case Field::fuhefeimingcheng: box.line = s.fuhefeimingcheng; break;
+            case Field::peifangbianhao: box.line = s.peifangbianhao; break;
+            case Field::cang: box.line = s.cang[i]; break;
+            case Field::shaikongfanwei: box.line = s.shaikongfanwei[i]; break;
+            case Field::TextRow: box.line = s.Text[slot.row][i]; break;
+            case Field::chandi: box.line = s.chandi[i]; break;
+            case Field::huayandanhao: box.line = s.huayandanhao[i]; break;
+            case Field::jiage: box.line = s.jiage[i]; break;
+            case Field::Text20: box.line = s.Text20[i]; break;
+            case Field::youshibi: box.line = s.youshibi; break;
+            case Field::liqingjiage: box.line = s.liqingjiage; break;
+            case Field::kuangliaosunhao: box.line = s.kuangliaosunhao; break;
+            case Field::liqingsunhao: box.line = s.liqingsunhao; break;
+            case Field::mubiao: box.line = s.mubiao[i]; break;
+            case Field::shuoming: box.plain = s.shuoming; break;
+            case Field::zhibiao: box.line = s.zhibiao; break;
+            case Field::nian: box.line = s.nian; break;
+            case Field::yue: box.line = s.yue; break;
+            case Field::ri: box.line = s.ri; break;
             default: break; // the check boxes, above
             }
         }
@@ -60,11 +59,22 @@ public:
 
     QString text(int storage) const override
     {
-        return boxText(textBox(storage));
+        const TextBox &box = texts_[storage];
+        if (box.line)
+            return box.line->text();
+        if (box.plain)
+            return box.plain->toPlainText();
+        throw Failure(kErrNoObject, "a text box of the sheet is gone");
     }
     void setText(int storage, const QString &text) override
     {
-        setBoxText(textBox(storage), text);
+        const TextBox &box = texts_[storage];
+        if (box.line)
+            box.line->setText(text);
+        else if (box.plain)
+            box.plain->setPlainText(text);
+        else
+            throw Failure(kErrNoObject, "a text box of the sheet is gone");
     }
     // Check states as the sheet keeps them: 0 unticked, 1 ticked, 2 greyed.
     int checkState(int storage) const override
@@ -85,13 +95,10 @@ public:
     }
 
 private:
-    QWidget *textBox(int storage) const
-    {
-        QWidget *w = texts_[storage];
-        if (!w)
-            throw Failure(kErrNoObject, "a text box of the sheet is gone");
-        return w;
-    }
+    struct TextBox {
+        QPointer<QLineEdit> line;
+        QPointer<QPlainTextEdit> plain;
+    };
     QCheckBox *box(int storage) const
     {
         QCheckBox *b = checks_[storage];
@@ -99,7 +106,7 @@ private:
             throw Failure(kErrNoObject, "a check box of the sheet is gone");
         return b;
     }
-    std::array<QPointer<QWidget>, undo::kTextSlots> texts_;
+    std::array<TextBox, undo::kTextSlots> texts_;
     std::array<QPointer<QCheckBox>, undo::kCheckSlots> checks_;
 };
 
