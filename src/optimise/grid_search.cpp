@@ -119,7 +119,11 @@ SearchResult evaluateCandidates(const RunContext &ctx, int threads, const Search
             }
         }
     } else {
+        // Pieces are handed out in walk order, so when one fails every piece
+        // before it is already taken and still ends: the merge meets the first
+        // failure in walk order, and no piece after it need run.
         std::atomic<std::size_t> next{0};
+        std::atomic<bool> failed{false};
         std::mutex mutex;
         std::condition_variable finished;
         int running = threads;
@@ -128,10 +132,13 @@ SearchResult evaluateCandidates(const RunContext &ctx, int threads, const Search
             pool.emplace_back([&] {
                 for (;;) {
                     const std::size_t i = next.fetch_add(1);
-                    if (i >= work.size() || stop.load(std::memory_order_relaxed))
+                    if (i >= work.size() || stop.load(std::memory_order_relaxed) ||
+                        failed.load(std::memory_order_relaxed))
                         break;
                     runPiece(i);
                     evaluated.fetch_add(done[i].count, std::memory_order_relaxed);
+                    if (done[i].failure != 0)
+                        failed.store(true, std::memory_order_relaxed);
                 }
                 std::lock_guard lock(mutex);
                 if (--running == 0)

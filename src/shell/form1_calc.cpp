@@ -37,11 +37,7 @@ namespace {
 std::string utf8(const QString &s) { return s.toStdString(); }
 QString fromUtf8(const std::string &s) { return QString::fromStdString(s); }
 
-bool ticked(const QWidget *w)
-{
-    auto *c = qobject_cast<const QCheckBox *>(w);
-    return c && c->checkState() != Qt::Unchecked;
-}
+bool ticked(const QCheckBox *c) { return c->checkState() != Qt::Unchecked; }
 
 // Passes the button releases of the sheet's labels and stop switches to the
 // window's handlers; the events go on to their controls unchanged.
