@@ -151,18 +151,16 @@ void PrintWindow::buildToolbar()
     const QColor colours[] = {QColor(40, 120, 200), QColor(40, 150, 90), QColor(200, 120, 30), QColor(120, 80, 170)};
     int picture_ = 0;
     for (int i = 1; i <= 25; ++i) {
-        QAction *a;
         if (!tips[i - 1]) {
-            a = Toolbar1->addSeparator();
-        } else {
-            ++picture_;
-            const QString tip = QString::fromUtf8(tips[i - 1]);
-            a = Toolbar1->addAction(picture(tip, colours[picture_ % 4]), tip);
-            a->setToolTip(tip);
-            a->setData(QStringLiteral("IMG%1").arg(picture_));
-            connect(a, &QAction::triggered, this, [this, i] { Toolbar1_ButtonClick(i); });
+            Toolbar1->addSeparator();
+            continue;
         }
-        buttons_.append(a);
+        ++picture_;
+        const QString tip = QString::fromUtf8(tips[i - 1]);
+        QAction *a = Toolbar1->addAction(picture(tip, colours[picture_ % 4]), tip);
+        a->setToolTip(tip);
+        a->setData(QStringLiteral("IMG%1").arg(picture_));
+        connect(a, &QAction::triggered, this, [this, i] { Toolbar1_ButtonClick(i); });
     }
 }
 
@@ -199,7 +197,10 @@ void PrintWindow::layOutRecipe(const RecipeTexts &recipe)
     sheetChanged();
 }
 
-std::string PrintWindow::shownText(int col, int row) const { return model_->shown(col, row); }
+ShownText PrintWindow::shownText() const
+{
+    return [this](int col, int row) { return model_->shown(col, row); };
+}
 
 void PrintWindow::New_Click()
 {
@@ -234,8 +235,7 @@ void PrintWindow::Save_Click()
     // The format follows the chosen filter, not the name's extension.
     const FileError error = choice->filter == 2
                                 ? saveReport(sheet_, path)
-                                : saveWorkbook(sheet_, path, "沥青级配" + stamp,
-                                               [this](int c, int r) { return shownText(c, r); });
+                                : saveWorkbook(sheet_, path, "沥青级配" + stamp, shownText());
     if (error != FileError::None)
         dialogs().message(QString::fromStdString(fileErrorText(error, path)));
 }
@@ -250,7 +250,7 @@ void PrintWindow::Preview_Click()
 {
     QPrintPreviewDialog d(printer_.get(), this);
     connect(&d, &QPrintPreviewDialog::paintRequested, this,
-            [this](QPrinter *p) { printSheet(*p, sheet_, [this](int c, int r) { return shownText(c, r); }); });
+            [this](QPrinter *p) { printSheet(*p, sheet_, shownText()); });
     runDialog(d);
 }
 
@@ -259,7 +259,7 @@ void PrintWindow::Print_Click()
     QPrintDialog d(printer_.get(), this);
     if (runDialog(d) != QDialog::Accepted)
         return;
-    if (!printSheet(*printer_, sheet_, [this](int c, int r) { return shownText(c, r); }))
+    if (!printSheet(*printer_, sheet_, shownText()))
         dialogs().message(QStringLiteral("打印失败。"));
 }
 

@@ -3,6 +3,7 @@
 // the menus, the toolbar `Toolbar1` and the status bar `StatusBar1`. A small
 // report editor of its own; it reads and writes nothing of the main window.
 #include "print/recipe_report.h"
+#include "print/report_file.h"
 #include "print/report_sheet.h"
 #include "print/templates.h"
 
@@ -78,14 +79,14 @@ protected:
 private:
     void buildMenus();
     void buildToolbar();
-    std::string shownText(int col, int row) const;
+    // What each cell shows, for the printer and the workbook writer.
+    ShownText shownText() const;
     void copySelection(bool cut);
 
     ReportSheet sheet_{30, 100};
     ReportModel *model_ = nullptr;
     std::unique_ptr<QPrinter> printer_;
     QHash<QString, QAction *> items_;
-    QList<QAction *> buttons_; // toolbar items 1..25, separators included
 };
 
 // The template print commands: fills the recipe into a stamped copy of the

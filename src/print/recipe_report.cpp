@@ -5,13 +5,10 @@ namespace kx::print {
 void layOutRecipeReport(ReportSheet &sheet, const RecipeTexts &t)
 {
     ReportSheet &g = sheet;
-    g.beginLayout();
     // The run starts from an empty sheet, so that a second print shows the
     // same report whatever the user had changed.
     g.reset(12, 29);
     g.page.fitToWidth = true;
-    g.setColumns(12);
-    g.setRows(29);
     g.page.centreOnPage = true;
 
     const int widths[12] = {78, 55, 55, 55, 55, 55, 55, 55, 67, 48, 48, 62};
@@ -30,7 +27,6 @@ void layOutRecipeReport(ReportSheet &sheet, const RecipeTexts &t)
         g.setBold(c, 2, true);
         for (int r = 3; r <= g.rows(); ++r)
             g.setFontSize(c, r, 10);
-        g.setFontSize(c, 27, 10);
         g.setFontSize(c, 28, 12);
         g.setFontSize(c, 29, 12);
     }
@@ -122,7 +118,6 @@ void layOutRecipeReport(ReportSheet &sheet, const RecipeTexts &t)
     g.page.marginBottom = 100;
     g.page.marginLeft = 170;
     g.page.marginRight = 100;
-    g.endLayout();
 }
 
 } // namespace kx::print

@@ -1,6 +1,7 @@
 #pragma once
 // The recipe report: the shown recipe laid out as a one-page report sheet,
 // and the texts of the recipe sheet that the print commands read.
+#include "calc/colour.h"
 #include "print/report_sheet.h"
 
 #include <array>
@@ -26,7 +27,7 @@ struct RecipeTexts {
 };
 
 // The back colour of the blend column, 0x00BBGGRR.
-constexpr std::uint32_t kBlendBack = 0x80FFFF;
+constexpr std::uint32_t kBlendBack = kx::kLightYellow;
 
 // Lays the recipe out on the sheet, replacing whatever it held.
 void layOutRecipeReport(ReportSheet &sheet, const RecipeTexts &recipe);

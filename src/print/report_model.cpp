@@ -2,8 +2,7 @@
 
 #include "print/xlsx_package.h"
 
-#include <QColor>
-#include <QFont>
+#include "calc/colour.h"
 
 namespace kx::print {
 
@@ -13,6 +12,28 @@ QFont cellFont(const Cell &cell)
     f.setPointSize(cell.fontSize);
     f.setBold(cell.bold);
     return f;
+}
+
+Qt::Alignment cellAlignment(const Cell &cell)
+{
+    const Qt::Alignment across = cell.align == Align::Centre  ? Qt::AlignHCenter
+                                 : cell.align == Align::Right ? Qt::AlignRight
+                                                              : Qt::AlignLeft;
+    return across | Qt::AlignVCenter;
+}
+
+QColor bgrColour(std::uint32_t bgr)
+{
+    const Rgb c = toRgb(bgr);
+    return QColor(c.r, c.g, c.b);
+}
+
+QString lineFeedText(const std::string &text)
+{
+    QString t = QString::fromStdString(text);
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return t;
 }
 
 ReportModel::ReportModel(ReportSheet &sheet, QObject *parent) : QAbstractTableModel(parent), sheet_(sheet) {}
@@ -35,25 +56,17 @@ QVariant ReportModel::data(const QModelIndex &index, int role) const
         return {};
     const Cell &c = sheet_.cell(col, row);
     switch (role) {
-    case Qt::DisplayRole: {
-        QString t = QString::fromStdString(shown(col, row));
-        t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        return t;
-    }
+    case Qt::DisplayRole:
+        return lineFeedText(shown(col, row));
     case Qt::EditRole:
         return QString::fromStdString(c.text);
     case Qt::FontRole:
         return cellFont(c);
-    case Qt::TextAlignmentRole: {
-        const Qt::Alignment h = c.align == Align::Centre  ? Qt::AlignHCenter
-                                : c.align == Align::Right ? Qt::AlignRight
-                                                          : Qt::AlignLeft;
-        return int(h | Qt::AlignVCenter);
-    }
+    case Qt::TextAlignmentRole:
+        return int(cellAlignment(c));
     case Qt::BackgroundRole:
         if (c.back)
-            return QColor(int(*c.back & 0xFF), int((*c.back >> 8) & 0xFF), int((*c.back >> 16) & 0xFF));
+            return bgrColour(*c.back);
         return {};
     case BordersRole:
         return QVariantList{c.borders[0], c.borders[1], c.borders[2], c.borders[3]};
@@ -83,8 +96,7 @@ QVariant ReportModel::headerData(int section, Qt::Orientation orientation, int r
         return QAbstractTableModel::headerData(section, orientation, role);
     if (orientation == Qt::Vertical)
         return section + 1;
-    const std::string ref = cellRef(section + 1, 1);
-    return QString::fromStdString(ref.substr(0, ref.size() - 1));
+    return QString::fromStdString(columnName(section + 1));
 }
 
 } // namespace kx::print

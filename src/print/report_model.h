@@ -5,6 +5,7 @@
 #include "print/report_sheet.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QFont>
 
 namespace kx::print {
@@ -18,7 +19,6 @@ public:
     explicit ReportModel(ReportSheet &sheet, QObject *parent = nullptr);
 
     ReportSheet &sheet() { return sheet_; }
-    const CellScripts &scripts() const { return scripts_; }
     // The text a cell shows.
     std::string shown(int col, int row) const { return scripts_.shown(sheet_, col, row); }
 
@@ -44,5 +44,11 @@ private:
 
 // The font of a cell: 宋体 at the cell's size.
 QFont cellFont(const Cell &cell);
+// A cell's alignment for Qt: its own across, centred down.
+Qt::Alignment cellAlignment(const Cell &cell);
+// A colour kept as 0x00BBGGRR.
+QColor bgrColour(std::uint32_t bgr);
+// The text with CR LF and lone CR turned into LF, the line break Qt draws.
+QString lineFeedText(const std::string &text);
 
 } // namespace kx::print

@@ -1,5 +1,7 @@
 #include "print/report_printer.h"
 
+#include "print/report_model.h"
+
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
@@ -16,7 +18,7 @@ void applyPageSettings(QPrinter &printer, const ReportSheet &s)
                            QPageLayout::Millimeter);
 }
 
-bool printSheet(QPrinter &printer, const ReportSheet &s, const std::function<std::string(int, int)> &shown)
+bool printSheet(QPrinter &printer, const ReportSheet &s, const ShownText &shown)
 {
     QPainter p;
     if (!p.begin(&printer))
@@ -46,12 +48,14 @@ bool printSheet(QPrinter &printer, const ReportSheet &s, const std::function<std
     }
     firstRows.push_back(s.rows() + 1);
 
+    // Row edges down the page being printed, from 0 at its first row.
+    std::vector<double> y(s.rows() + 2, 0);
     for (std::size_t pg = 0; pg + 1 < firstRows.size(); ++pg) {
         if (pg > 0)
             printer.newPage();
         const int top = firstRows[pg], bottom = firstRows[pg + 1] - 1;
-        std::vector<double> y(s.rows() + 2, 0);
-        for (int r = top; r <= s.rows(); ++r)
+        y[top] = 0;
+        for (int r = top; r <= bottom; ++r)
             y[r + 1] = y[r] + h[r];
         p.save();
         p.translate(offsetX, 0);
@@ -69,20 +73,15 @@ bool printSheet(QPrinter &printer, const ReportSheet &s, const std::function<std
                 const Cell &cell = s.cell(c, r);
                 const QRectF rect(x[c - 1], y[r], x[c2] - x[c - 1], y[r2 + 1] - y[r]);
                 if (cell.back)
-                    p.fillRect(rect, QColor(int(*cell.back & 0xFF), int((*cell.back >> 8) & 0xFF),
-                                            int((*cell.back >> 16) & 0xFF)));
-                QString text = QString::fromStdString(shown(c, r));
-                text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+                    p.fillRect(rect, bgrColour(*cell.back));
+                const QString text = lineFeedText(shown(c, r));
                 if (!text.isEmpty()) {
                     QFont f(QStringLiteral("宋体"));
                     f.setPixelSize(std::max(1, int(cell.fontSize * 96 / 72.0 + 0.5)));
                     f.setBold(cell.bold);
                     p.setFont(f);
                     p.setPen(Qt::black);
-                    const int halign = cell.align == Align::Centre  ? Qt::AlignHCenter
-                                  : cell.align == Align::Right ? Qt::AlignRight
-                                                               : Qt::AlignLeft;
-                    p.drawText(rect.adjusted(2, 1, -2, -1), halign | Qt::AlignVCenter | Qt::TextWordWrap, text);
+                    p.drawText(rect.adjusted(2, 1, -2, -1), int(cellAlignment(cell)) | Qt::TextWordWrap, text);
                 }
                 auto line = [&](int weight, QPointF a, QPointF b) {
                     if (weight <= 0)

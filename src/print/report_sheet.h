@@ -141,11 +141,6 @@ public:
 
     PageSettings page;
 
-    // A run of layout calls; the views repaint once when the outermost ends.
-    void beginLayout() { ++layoutDepth_; }
-    void endLayout() { if (layoutDepth_ > 0) --layoutDepth_; }
-    bool inLayout() const { return layoutDepth_ > 0; }
-
     bool operator==(const ReportSheet &o) const
     {
         return columns_ == o.columns_ && rows_ == o.rows_ && cells_ == o.cells_ && widths_ == o.widths_ &&
@@ -164,7 +159,6 @@ private:
     int frozenColumns_ = 0, frozenRows_ = 0;
     int curCol_ = 1, curRow_ = 1;
     Range selection_{1, 1, 1, 1};
-    int layoutDepth_ = 0;
 };
 
 } // namespace kx::print

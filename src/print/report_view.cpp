@@ -71,21 +71,24 @@ ReportView::ReportView(ReportModel *model, QWidget *parent) : QTableView(parent)
     connect(model, &ReportModel::reshaped, this, &ReportView::syncFromSheet);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionToSheet(); });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { selectionToSheet(); });
+    // A size dragged by the user goes to the sheet and the strips; while the
+    // sheet is being shown, syncFromSheet sets them all and places the strips.
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
-        if (!syncing_)
-            model_->sheet().setColumnWidth(section + 1, size);
+        if (syncing_)
+            return;
+        model_->sheet().setColumnWidth(section + 1, size);
         for (QTableView *v : overlays_)
             v->setColumnWidth(section, size);
         placeOverlays();
     });
     connect(verticalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
-        if (!syncing_)
-            model_->sheet().setRowHeight(section + 1, size);
+        if (syncing_)
+            return;
+        model_->sheet().setRowHeight(section + 1, size);
         for (QTableView *v : overlays_)
             v->setRowHeight(section, size);
         placeOverlays();
     });
-    syncFromSheet();
 }
 
 void ReportView::syncFromSheet()
@@ -180,12 +183,6 @@ void ReportView::placeOverlays()
     for (QTableView *v : overlays_)
         if (v->isVisible())
             v->raise();
-}
-
-void ReportView::resizeEvent(QResizeEvent *event)
-{
-    QTableView::resizeEvent(event);
-    placeOverlays();
 }
 
 void ReportView::updateGeometries()

@@ -23,7 +23,6 @@ public:
     QTableView *frozenRowsView() const { return overlays_[1]; }
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
     void updateGeometries() override;

@@ -7,8 +7,6 @@
 #include <pugixml.hpp>
 #include <xlsxwriter.h>
 
-#include <QFile>
-
 #include <charconv>
 #include <filesystem>
 
@@ -17,12 +15,6 @@ namespace kx::print {
 namespace {
 
 constexpr const char *kSheet = "级配";
-
-std::string colName(int col) // 1 -> "A"
-{
-    const std::string ref = cellRef(col, 1);
-    return ref.substr(0, ref.size() - 1);
-}
 
 // The number of a text by the leading-number rule; none past the double range.
 std::optional<double> numberOf(const std::string &text)
@@ -253,7 +245,7 @@ bool writeTemplate(TemplateKind kind, const std::string &path)
             worksheet_write_blank(ws, r - 1, col - 1, cell);
         std::string blend = "=ROUND(";
         for (int col = 3; col <= 9; ++col) {
-            const std::string c = colName(col);
+            const std::string c = columnName(col);
             blend += (col > 3 ? "+" : "") + std::string("IFERROR(VALUE(") + c + std::to_string(r) + "),0)*" + c + "$19";
         }
         blend += ",1)";

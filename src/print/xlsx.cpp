@@ -3,10 +3,12 @@
 #include "print/report_file.h"
 #include "print/xlsx_package.h"
 
+#include "calc/colour.h"
+
 #include <pugixml.hpp>
 #include <xlsxwriter.h>
 
-#include <QFile>
+#include <QString>
 
 #include <cctype>
 #include <cmath>
@@ -31,7 +33,8 @@ bool validSheetName(const std::string &name)
 
 std::uint32_t bgrToRgb(std::uint32_t bgr)
 {
-    return ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
+    const Rgb c = toRgb(bgr);
+    return std::uint32_t(c.r) << 16 | std::uint32_t(c.g) << 8 | std::uint32_t(c.b);
 }
 
 std::uint8_t borderStyle(std::uint8_t weight)

@@ -139,12 +139,14 @@ std::optional<std::pair<int, int>> parseCellRef(const std::string &ref)
     return std::pair<int, int>(int(col), int(row));
 }
 
-std::string cellRef(int col, int row)
+std::string columnName(int col)
 {
     std::string letters;
     for (int c = col; c > 0; c = (c - 1) / 26)
         letters.insert(letters.begin(), char('A' + (c - 1) % 26));
-    return letters + std::to_string(row);
+    return letters;
 }
+
+std::string cellRef(int col, int row) { return columnName(col) + std::to_string(row); }
 
 } // namespace kx::print

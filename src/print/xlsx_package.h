@@ -42,6 +42,8 @@ std::optional<std::string> sheetPart(const ZipArchive &zip, const std::string &n
 
 // "C19" -> (column 3, row 19); std::nullopt for anything else.
 std::optional<std::pair<int, int>> parseCellRef(const std::string &ref);
+// 1 -> "A", 27 -> "AA".
+std::string columnName(int col);
 std::string cellRef(int col, int row);
 
 } // namespace kx::print

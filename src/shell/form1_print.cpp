@@ -8,7 +8,6 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 
 namespace kx {
 
@@ -17,27 +16,28 @@ namespace {
 print::RecipeTexts readRecipe(const RecipeSheet &s)
 {
     auto t = [](const QWidget *w) { return w ? boxText(w).toStdString() : std::string(); };
+    // The calculation's input texts, and the rest box by box.
+    const SheetTexts in = s.read();
     print::RecipeTexts r;
+    r.passing = in.passing;
+    r.lower = in.lower;
+    r.upper = in.upper;
+    r.target = in.target;
+    r.proportion = in.proportion;
+    r.remarks = in.remarks;
     r.type = t(s.fuhefeimingcheng);
     r.number = t(s.peifangbianhao);
     for (int j = 1; j <= 6; ++j)
         r.binNames[j - 1] = t(s.cang[j]);
     for (int row = 1; row <= 15; ++row) {
         r.sieves[row - 1] = t(s.shaikong[row]);
-        for (int i = 1; i <= 7; ++i)
-            r.passing[row - 1][i - 1] = t(s.Text[row][i]);
-        r.lower[row - 1] = t(s.Text[row][kLowerElement]);
-        r.upper[row - 1] = t(s.Text[row][kUpperElement]);
         r.blend[row - 1] = t(s.hecheng[row]);
-        r.target[row - 1] = t(s.mubiao[row]);
     }
     r.total = t(s.hecheng[20]);
     for (int i = 1; i <= 7; ++i) {
         r.origin[i - 1] = t(s.chandi[i]);
         r.labReport[i - 1] = t(s.huayandanhao[i]);
-        r.proportion[i - 1] = t(s.Text20[i]);
     }
-    r.remarks = t(s.shuoming);
     r.preparer = t(s.zhibiao);
     r.year = t(s.nian);
     r.month = t(s.yue);

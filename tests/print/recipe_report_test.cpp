@@ -83,7 +83,6 @@ TEST(RecipeReport, SizesAndFonts)
     EXPECT_EQ(s.page.marginBottom, 100);
     EXPECT_EQ(s.page.marginLeft, 170);
     EXPECT_EQ(s.page.marginRight, 100);
-    EXPECT_FALSE(s.inLayout());
 }
 
 TEST(RecipeReport, EveryTextAndAlignment)
