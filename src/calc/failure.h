@@ -13,6 +13,7 @@ enum ErrorNumber : int {
     kErrTypeMismatch = 13,
     kErrFileNotFound = 53,
     kErrFileAccess = 75,       // a file that exists but cannot be read
+    kErrNoObject = 91,         // a control or object that is gone
     kErrNoSuchControl = 340,   // a control or menu element that does not exist
     kErrCannotCreateObject = 429, // a component object that cannot be created
     kErrEntryPointNotFound = 453, // a function missing from a shared library

@@ -173,40 +173,12 @@ private:
     std::size_t m_pos;
 };
 
-bool equalsNoCaseAscii(std::string_view a, std::u16string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char16_t x = static_cast<unsigned char>(a[i]), y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char16_t>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char16_t>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 std::u16string_view olestr(const OLECHAR *s)
 {
     std::size_t n = 0;
     while (s[n])
         ++n;
     return {s, n};
-}
-
-// A `long` argument: by value or by reference, 32 or 16 bits.
-bool argLong(const VARIANT &v, std::int32_t &out)
-{
-    switch (v.vt) {
-    case VT_I4: out = v.lVal; return true;
-    case VT_I2: out = v.iVal; return true;
-    case VT_I4 | VT_BYREF: if (!v.plVal) return false; out = *v.plVal; return true;
-    case VT_I2 | VT_BYREF: if (!v.piVal) return false; out = *v.piVal; return true;
-    default: return false;
-    }
 }
 
 // A `Point*` argument: the caller's first record, passed as VT_RECORD | VT_BYREF.

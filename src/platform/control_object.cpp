@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPointer>
 
+#include <array>
 #include <atomic>
 
 namespace kx {
@@ -13,6 +14,8 @@ using namespace com;
 
 namespace {
 
+// The members; a member's DISPID is its place here, from 1.
+constexpr std::array<const char *, 2> kNames = {"hWnd", "Parent"};
 constexpr DISPID DISPID_hWnd = 1;
 constexpr DISPID DISPID_Parent = 2;
 
@@ -50,18 +53,7 @@ public:
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
     HRESULT GetIDsOfNames(REFIID, OLECHAR **names, UINT count, LCID, DISPID *ids) override
     {
-        if (!names || !ids || count == 0)
-            return E_POINTER;
-        const QString name = QString::fromUtf16(names[0]);
-        if (name.compare(QLatin1String("hWnd"), Qt::CaseInsensitive) == 0)
-            ids[0] = DISPID_hWnd;
-        else if (name.compare(QLatin1String("Parent"), Qt::CaseInsensitive) == 0)
-            ids[0] = DISPID_Parent;
-        else
-            ids[0] = DISPID_UNKNOWN;
-        for (UINT i = 1; i < count; ++i)
-            ids[i] = DISPID_UNKNOWN;
-        return ids[0] == DISPID_UNKNOWN || count > 1 ? DISP_E_UNKNOWNNAME : S_OK;
+        return memberIds(names, count, ids, kNames);
     }
     HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS *params, VARIANT *result, EXCEPINFO *,
                    UINT *) override

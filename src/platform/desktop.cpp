@@ -7,12 +7,6 @@
 namespace kx {
 
 namespace {
-std::function<bool(const std::string &)> &opener()
-{
-    static std::function<bool(const std::string &)> f;
-    return f;
-}
-
 // The desktop's default handler of documents and addresses.
 bool openWithHandler(const std::string &what)
 {
@@ -22,6 +16,12 @@ bool openWithHandler(const std::string &what)
 
 class RealDesktop : public Desktop {
 public:
+    bool openDocument(const std::string &path) override
+    {
+        if (path.empty() || path[0] != '/')
+            return false;
+        return openWithHandler(path);
+    }
     bool start(const std::string &program, const std::vector<std::string> &args) override
     {
         return startDetached(program, args);
@@ -37,17 +37,6 @@ public:
 
 Desktop *g_installed = nullptr;
 } // namespace
-
-bool openDocument(const std::string &path)
-{
-    if (path.empty() || path[0] != '/')
-        return false;
-    if (opener())
-        return opener()(path);
-    return openWithHandler(path);
-}
-
-void setDocumentOpener(std::function<bool(const std::string &)> f) { opener() = std::move(f); }
 
 Desktop &desktop()
 {

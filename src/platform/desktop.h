@@ -2,24 +2,19 @@
 // The desktop: opening a document or a web page in the program the desktop
 // has for it, and starting other programs. Programs start by absolute path
 // with an argument list, never through a shell, and are never waited for.
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace kx {
 
-// Opens the file (an absolute path) with the desktop's default handler
-// (xdg-open, found on the search path and started without a shell). False
-// when the path is not absolute or no handler could be started.
-bool openDocument(const std::string &path);
-
-// Tests replace the opener; an empty function restores the desktop's.
-void setDocumentOpener(std::function<bool(const std::string &)> opener);
-
-// Program starts and web pages, through one interface that tests can replace.
+// Program starts, documents and web pages, through one interface that tests can replace.
 class Desktop {
 public:
     virtual ~Desktop() = default;
+    // Opens the file (an absolute path) with the desktop's default handler
+    // (xdg-open, found on the search path and started without a shell). False
+    // when the path is not absolute or no handler could be started.
+    virtual bool openDocument(const std::string &path) = 0;
     // False when the path is not absolute or the start failed.
     virtual bool start(const std::string &program, const std::vector<std::string> &args) = 0;
     // Opens a web address in the default browser; false when it could not.

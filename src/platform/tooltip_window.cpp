@@ -1,5 +1,7 @@
 #include "platform/tooltip_window.h"
 
+#include "calc/colour.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
@@ -30,12 +32,12 @@ Handles &handles()
 }
 const char *const kHandleProperty = "kxWindowHandle";
 
-QColor fromBgr(std::uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
-std::uint32_t toBgr(const QColor &c)
+QColor fromBgr(std::uint32_t bgr)
 {
-    return static_cast<std::uint32_t>(c.red()) | static_cast<std::uint32_t>(c.green()) << 8 |
-           static_cast<std::uint32_t>(c.blue()) << 16;
+    const Rgb c = toRgb(bgr);
+    return QColor(c.r, c.g, c.b);
 }
+std::uint32_t toBgr(const QColor &c) { return fromRgb(c.red(), c.green(), c.blue()); }
 
 } // namespace
 

@@ -39,7 +39,8 @@ bool clientRect(WindowHandle h, TipRect &rect);
 
 class TipWindow {
 public:
-    // A tip window owned by `parent`'s window; nullptr when `parent` is no window.
+    // A top-level tip window with no parent widget: the returned object alone
+    // owns and deletes it. nullptr when `parent` stands for no window.
     static std::unique_ptr<TipWindow> create(WindowHandle parent, int style);
     ~TipWindow();
     TipWindow(const TipWindow &) = delete;

@@ -408,7 +408,7 @@ void printTemplate(TemplateKind kind, const RecipeTexts &recipe)
         dialogs().message(QString::fromStdString(fillErrorText(error, templateFault ? tpl : copy)));
         return;
     }
-    if (!openDocument(copy))
+    if (!desktop().openDocument(copy))
         dialogs().message(QString::fromStdString("无法打开工作簿,副本已保存在:\n" + copy));
 }
 

@@ -130,7 +130,7 @@ public:
     std::array<QString, 9> bianhua_beifen;      // the change watcher's copies
     // The undo history's one action: "记录", "撤消" or "恢复"; any other word
     // only updates the undo buttons. A failing control passes to the caller.
-    void chexiao_huifu_shuju(const QString &xiang);
+    void chexiao_huifu_shuju(QStringView xiang);
     void Command2_Click();
     void qvt_tianjia_Click();
     void qvt_fuzhi_Click();

@@ -11,6 +11,7 @@
 #include "shell/form_text.h"
 #include "store/normalise.h"
 #include "store/queries.h"
+#include "undo/history.h"
 #include "shell/panels/chart_panel.h"
 #include "shell/panels/detail_panel.h"
 #include "shell/vbcolor.h"
@@ -165,9 +166,8 @@ void Form1::Timer1_Timer()
     // 5. Undo status.
     skip([&] {
         if (bianji_moshi) {
-            skip([&] { chexiao_huifu_shuju(QStringLiteral("记录")); });
-            setBoxText(s.Label6, QStringLiteral("操作: %1/%2")
-                                     .arg(QString::number(caozuo_weizhi - 1), QString::number(caozuo_zuida - 1)));
+            skip([&] { chexiao_huifu_shuju(undo::kRecord); });
+            setBoxText(s.Label6, undo::statusText(caozuo_weizhi, caozuo_zuida));
         } else {
             caozuo_weizhi = 0;
             caozuo_zuida = 0;

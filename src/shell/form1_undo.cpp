@@ -16,15 +16,6 @@
 
 namespace kx {
 
-namespace {
-
-// A control that is gone: "object variable not set".
-constexpr int kErrNoObject = 91;
-// A check state outside 0..2: "invalid property value".
-constexpr int kErrInvalidValue = 380;
-
-} // namespace
-
 // The sheet's side of the snapshots: every text box and check box of a
 // snapshot, by its place in the snapshot's storage.
 class UndoSheet : public undo::SheetValues {
@@ -94,11 +85,10 @@ public:
         default: return 0;
         }
     }
+    // The states come from snapshots of this sheet, so always 0..2.
     void setCheckState(int storage, int state) override
     {
         QCheckBox *b = box(storage);
-        if (state < 0 || state > 2)
-            throw Failure(kErrInvalidValue, "a check state outside 0..2");
         if (state == 2)
             b->setTristate(true);
         b->setCheckState(state == 1 ? Qt::Checked : state == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
@@ -120,7 +110,7 @@ private:
     std::array<QPointer<QCheckBox>, undo::kCheckSlots> checks_;
 };
 
-void Form1::chexiao_huifu_shuju(const QString &xiang)
+void Form1::chexiao_huifu_shuju(QStringView xiang)
 {
     if (!undoSheet_) {
         undoSheet_ = std::make_shared<UndoSheet>(*sheet_);
@@ -144,7 +134,7 @@ void Form1::chexiao_huifu_shuju(const QString &xiang)
 void Form1::Command_chexiao_Click()
 {
     try {
-        chexiao_huifu_shuju(QStringLiteral("撤消"));
+        chexiao_huifu_shuju(undo::kUndo);
     } catch (const std::exception &e) {
         showMessageForFailure(QStringLiteral("撤消_出现错误!错误号:"), errorNumberOf(e));
     }
@@ -153,7 +143,7 @@ void Form1::Command_chexiao_Click()
 void Form1::Command_huifu_Click()
 {
     try {
-        chexiao_huifu_shuju(QStringLiteral("恢复"));
+        chexiao_huifu_shuju(undo::kRedo);
     } catch (const std::exception &e) {
         showMessageForFailure(QStringLiteral("恢复_出现错误!错误号:"), errorNumberOf(e));
     }

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -18,7 +17,6 @@ using namespace com;
 
 namespace {
 
-constexpr VARTYPE VT_BOOL = 11;
 constexpr std::int32_t kCloseFlag = 128;
 constexpr std::uint32_t TTF_CENTERTIP = 2;
 constexpr std::uint32_t TTF_SUBCLASS = 16;
@@ -35,16 +33,6 @@ enum Dispid : DISPID {
     ID_HoverTime, ID_Icon, ID_InitialText, ID_InitialTitle, ID_PopupTime, ID_Style, ID_SubstituteFont, ID_Text,
     ID_Title,
 };
-
-std::int32_t mulDiv(std::int32_t a, std::int32_t b, std::int32_t c)
-{
-    if (c == 0)
-        return -1;
-    const long long p = static_cast<long long>(a) * b;
-    const long long q = (p >= 0) == (c > 0) ? (std::llabs(p) + std::llabs(c) / 2) / std::llabs(c)
-                                             : -((std::llabs(p) + std::llabs(c) / 2) / std::llabs(c));
-    return static_cast<std::int32_t>(q);
-}
 
 std::uint32_t colourOf(std::int32_t value)
 {
@@ -107,8 +95,6 @@ std::optional<WindowHandle> hWndOf(IDispatch *object)
 
 class CToolTip final : public ICToolTip {
 public:
-    CToolTip() { initialize(); }
-
     // ---- IUnknown, IDispatch
     HRESULT QueryInterface(REFIID riid, void **ppv) override
     {
@@ -134,7 +120,10 @@ public:
     }
     HRESULT GetTypeInfoCount(UINT *n) override { return put<UINT>(n, 0); }
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, OLECHAR **names, UINT count, LCID, DISPID *ids) override;
+    HRESULT GetIDsOfNames(REFIID, OLECHAR **names, UINT count, LCID, DISPID *ids) override
+    {
+        return memberIds(names, count, ids, kNames);
+    }
     HRESULT Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS *params, VARIANT *result, EXCEPINFO *,
                    UINT *argErr) override;
 
@@ -169,7 +158,6 @@ public:
 private:
     ~CToolTip() = default;
 
-    void initialize() { style_ = -1; }
     void releaseFont() { font_ = 0; } // the tip window's font goes with the next one or with the window
     void terminate()
     {
@@ -273,40 +261,26 @@ std::int32_t CToolTip::substituteFont(const std::string &face, std::int32_t size
     fontBold_ = bold;
     fontItalic_ = italic;
     releaseFont();
-    const std::int32_t height = mulDiv(fontSize_, logPixelsY(), 72);
+    // Points to pixels, rounded half up (the size and the resolution are positive).
+    const std::int32_t height = (fontSize_ * logPixelsY() + 36) / 72;
     font_ = tip_->setFont(fontName_, height, bold != 0, italic != 0);
     return font_;
 }
 
-HRESULT CToolTip::GetIDsOfNames(REFIID, OLECHAR **names, UINT count, LCID, DISPID *ids)
+// Arguments of a dispatch call, by value or by reference. A number argument
+// also takes a Boolean, which is 16 bits wide like VT_I2.
+bool argNumber(const VARIANT &v, std::int32_t &out)
 {
-    if (!names || !ids || count == 0)
-        return E_POINTER;
-    const QString name = QString::fromUtf16(names[0]);
-    ids[0] = DISPID_UNKNOWN;
-    for (std::size_t i = 0; i < kNames.size(); ++i)
-        if (name.compare(QLatin1String(kNames[i]), Qt::CaseInsensitive) == 0)
-            ids[0] = static_cast<DISPID>(i + 1);
-    for (UINT i = 1; i < count; ++i)
-        ids[i] = DISPID_UNKNOWN; // no named arguments
-    return ids[0] == DISPID_UNKNOWN || count > 1 ? DISP_E_UNKNOWNNAME : S_OK;
-}
-
-// Arguments of a dispatch call, by value or by reference.
-bool argLong(const VARIANT &v, std::int32_t &out)
-{
-    switch (v.vt) {
-    case VT_I4: out = v.lVal; return true;
-    case VT_I2: case VT_BOOL: out = v.iVal; return true;
-    case VT_I4 | VT_BYREF: if (!v.plVal) return false; out = *v.plVal; return true;
-    case VT_I2 | VT_BYREF: case VT_BOOL | VT_BYREF: if (!v.piVal) return false; out = *v.piVal; return true;
-    default: return false;
-    }
+    if ((v.vt & ~VT_BYREF) != VT_BOOL)
+        return argLong(v, out);
+    VARIANT asShort = v;
+    asShort.vt = static_cast<VARTYPE>((v.vt & VT_BYREF) | VT_I2);
+    return argLong(asShort, out);
 }
 bool argShort(const VARIANT &v, std::int16_t &out)
 {
     std::int32_t wide = 0;
-    if (!argLong(v, wide) || wide < -32768 || wide > 32767)
+    if (!argNumber(v, wide) || wide < -32768 || wide > 32767)
         return false;
     out = static_cast<std::int16_t>(wide);
     return true;
@@ -397,14 +371,14 @@ HRESULT CToolTip::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS *p
         std::int16_t centred = 0;
         if (!argObject(arg(0), control)) return mismatch(0);
         if (!argString(arg(1), text)) return mismatch(1);
-        if (!argLong(arg(2), style)) return mismatch(2);
+        if (!argNumber(arg(2), style)) return mismatch(2);
         if (!argShort(arg(3), centred)) return mismatch(3);
-        if (!argLong(arg(4), icon)) return mismatch(4);
+        if (!argNumber(arg(4), icon)) return mismatch(4);
         if (!argString(arg(5), title)) return mismatch(5);
-        if (!argLong(arg(6), fore)) return mismatch(6);
-        if (!argLong(arg(7), back)) return mismatch(7);
-        if (!argLong(arg(8), hover)) return mismatch(8);
-        if (!argLong(arg(9), popup)) return mismatch(9);
+        if (!argNumber(arg(6), fore)) return mismatch(6);
+        if (!argNumber(arg(7), back)) return mismatch(7);
+        if (!argNumber(arg(8), hover)) return mismatch(8);
+        if (!argNumber(arg(9), popup)) return mismatch(9);
         const HRESULT h = Create(control, text, style, centred, icon, title, fore, back, hover, popup, &l);
         setLong(l);
         return h;
@@ -414,7 +388,7 @@ HRESULT CToolTip::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS *p
         std::int32_t size = 0;
         std::int16_t bold = 0, italic = 0;
         if (!argString(arg(0), face)) return mismatch(0);
-        if (!argLong(arg(1), size)) return mismatch(1);
+        if (!argNumber(arg(1), size)) return mismatch(1);
         if (!argShort(arg(2), bold)) return mismatch(2);
         if (!argShort(arg(3), italic)) return mismatch(3);
         const HRESULT h = SubstituteFont(face, size, bold, italic, &l);

@@ -11,10 +11,10 @@
 #include "shell/form1.h"
 #include "shell/window_helpers.h"
 #include "support/fixture_db.h"
+#include "support/recording_desktop.h"
 #include "support/scripted_dialogs.h"
 #include "temp_dir.h"
 
-#include "platform/desktop.h"
 #include "platform/files.h"
 
 #include <QAction>
@@ -33,6 +33,7 @@
 
 using namespace kx;
 using namespace kx::print;
+using kx::test::RecordingDesktop;
 using kx::test::ScriptedDialogs;
 using kx::test::TempDir;
 
@@ -375,16 +376,13 @@ TEST(PrintCommands, TemplatesAreFilledIntoAStampedCopyAndOpened)
     std::filesystem::create_directories(folder.dir / "级配模板");
     ASSERT_TRUE(writeTemplate(TemplateKind::Target, (folder.dir / "级配模板" / "目标级配.xlsx").string()));
     ASSERT_TRUE(writeTemplate(TemplateKind::Production, (folder.dir / "级配模板" / "生产级配.xlsx").string()));
-    std::vector<std::string> opened;
-    setDocumentOpener([&](const std::string &path) {
-        opened.push_back(path);
-        return true;
-    });
+    RecordingDesktop desktop;
+    desktop.succeeds = true;
+    const std::vector<std::string> &opened = desktop.documents;
     Form1 f;
     fillRecipe(f);
     f.dayin1_Click(2);
     f.dayin1_Click(3);
-    setDocumentOpener({});
     ASSERT_EQ(opened.size(), 2u);
     auto value = [](const std::string &path, const std::string &ref) {
         ZipArchive zip;
@@ -410,14 +408,12 @@ TEST(PrintCommands, TemplatesAreFilledIntoAStampedCopyAndOpened)
 TEST(PrintCommands, MissingTemplateIsTold)
 {
     Folder folder("print_no_template");
-    bool opened = false;
-    setDocumentOpener([&](const std::string &) { return opened = true; });
+    RecordingDesktop desktop;
     Form1 f;
     ScriptedDialogs d;
     d.expectMessage(QString::fromStdString("找不到模板文件:\n" + (folder.dir / "级配模板" / "目标级配.xlsx").string()));
     f.dayin1_Click(2);
-    setDocumentOpener({});
-    EXPECT_FALSE(opened);
+    EXPECT_TRUE(desktop.documents.empty());
     EXPECT_TRUE(std::filesystem::is_empty(folder.dir / "Temp"));
 }
 

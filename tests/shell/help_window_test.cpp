@@ -1,10 +1,10 @@
 // The Help menu on the main window: what each item starts, opens or shows.
-#include "platform/desktop.h"
 #include "platform/files.h"
 #include "print/help.h"
 #include "print/help_settings.h"
 #include "shell/form1.h"
 #include "support/fixture_db.h"
+#include "support/recording_desktop.h"
 #include "support/scripted_dialogs.h"
 
 #include <QAction>
@@ -15,27 +15,6 @@ using namespace kx;
 using namespace kx::test;
 
 namespace {
-
-struct RecordingDesktop : Desktop {
-    struct Start {
-        std::string program;
-        std::vector<std::string> args;
-    };
-    std::vector<Start> starts;
-    std::vector<std::string> urls;
-    RecordingDesktop() { setDesktop(this); }
-    ~RecordingDesktop() override { setDesktop(nullptr); }
-    bool start(const std::string &program, const std::vector<std::string> &args) override
-    {
-        starts.push_back({program, args});
-        return false; // as if nothing were installed: the menu stays silent
-    }
-    bool openUrl(const std::string &address) override
-    {
-        urls.push_back(address);
-        return false;
-    }
-};
 
 void click(Form1 &f, int index)
 {
@@ -50,7 +29,7 @@ TEST(HelpMenu, EveryItem)
 {
     ProgramFolder folder("help menu"); // a blank in the folder's path
     Form1 f;
-    RecordingDesktop desktop;
+    RecordingDesktop desktop; // answers false, as if nothing were installed: the menu stays silent
     ScriptedDialogs boxes;
 
     click(f, 0);

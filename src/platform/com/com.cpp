@@ -236,6 +236,46 @@ HRESULT VariantClear(VARIANT *v)
     return S_OK;
 }
 
+bool equalsNoCaseAscii(std::string_view a, std::u16string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char16_t x = static_cast<unsigned char>(a[i]), y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char16_t>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char16_t>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+HRESULT memberIds(OLECHAR **names, UINT count, DISPID *ids, std::span<const char *const> members)
+{
+    if (!names || !ids || count == 0)
+        return E_POINTER;
+    ids[0] = DISPID_UNKNOWN;
+    for (std::size_t i = 0; names[0] && i < members.size(); ++i)
+        if (equalsNoCaseAscii(members[i], names[0]))
+            ids[0] = static_cast<DISPID>(i + 1);
+    for (UINT i = 1; i < count; ++i)
+        ids[i] = DISPID_UNKNOWN; // no named arguments
+    return ids[0] == DISPID_UNKNOWN || count > 1 ? DISP_E_UNKNOWNNAME : S_OK;
+}
+
+bool argLong(const VARIANT &v, std::int32_t &out)
+{
+    switch (v.vt) {
+    case VT_I4: out = v.lVal; return true;
+    case VT_I2: out = v.iVal; return true;
+    case VT_I4 | VT_BYREF: if (!v.plVal) return false; out = *v.plVal; return true;
+    case VT_I2 | VT_BYREF: if (!v.piVal) return false; out = *v.piVal; return true;
+    default: return false;
+    }
+}
+
 // ---- Servers loaded by class identifier
 
 namespace {

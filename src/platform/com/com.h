@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -124,6 +125,7 @@ enum : VARTYPE {
     VT_I4 = 3,
     VT_BSTR = 8,
     VT_DISPATCH = 9,
+    VT_BOOL = 11,
     VT_UNKNOWN = 13,
     VT_RECORD = 36,
     VT_BYREF = 0x4000,
@@ -150,6 +152,15 @@ struct VARIANT {
 };
 void VariantInit(VARIANT *v);
 HRESULT VariantClear(VARIANT *v); // frees a BSTR, releases an interface
+// Whether two member names are equal, ignoring the case of the letters A..Z.
+bool equalsNoCaseAscii(std::string_view a, std::u16string_view b);
+// GetIDsOfNames of an object whose members are `members`, known by DISPID 1,
+// 2, ... in that order, and that takes no named arguments: the first name is
+// looked up ignoring case, any further name is unknown.
+HRESULT memberIds(OLECHAR **names, UINT count, DISPID *ids, std::span<const char *const> members);
+// A `long` argument of a dispatch call: by value or by reference, 32 or 16
+// bits; false for any other type and for a null reference.
+bool argLong(const VARIANT &v, std::int32_t &out);
 
 struct DISPPARAMS {
     VARIANT *rgvarg;            // arguments in reverse order
