@@ -34,6 +34,13 @@
 
 namespace kx {
 
+// Sieve rows 1..15: size in mm and Taylor coordinate (size^0.45, three decimals).
+inline constexpr std::array<const char *, kSieveRows> kSieveSizes = {
+    "53", "37.5", "31.5", "26.5", "19", "16", "13.2", "9.5", "4.75", "2.36", "1.18", "0.6", "0.3", "0.15", "0.075"};
+inline constexpr std::array<const char *, kSieveRows> kTaylorTexts = {
+    "5.969", "5.109", "4.723", "4.370", "3.762", "3.482", "3.193", "2.754",
+    "2.016", "1.472", "1.077", "0.795", "0.582", "0.426", "0.312"};
+
 // The sheet's texts as the controls hold them. Index [r] is sieve row r + 1,
 // [j] is bin column j + 1 (1#..6#, 7 = filler).
 struct SheetTexts {

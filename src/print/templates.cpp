@@ -1,6 +1,7 @@
 #include "print/templates.h"
 #include "print/xlsx_package.h"
 
+#include "calc/gradation.h"
 #include "calc/numtext.h"
 
 #include <pugixml.hpp>
@@ -14,8 +15,6 @@ namespace kx::print {
 namespace {
 
 constexpr const char *kSheet = "级配";
-const char *const kSieves[15] = {"53", "37.5", "31.5", "26.5", "19", "16", "13.2", "9.5",
-                                 "4.75", "2.36", "1.18", "0.6", "0.3", "0.15", "0.075"};
 
 // The number of a text by the leading-number rule; none past the double range.
 std::optional<double> numberOf(const std::string &text)
@@ -240,7 +239,7 @@ bool writeTemplate(TemplateKind kind, const std::string &path)
     // them and the proportions in row 19, the limits and the targets.
     for (int s = 1; s <= 15; ++s) {
         const int r = 3 + s; // 1-based row
-        worksheet_write_string(ws, r - 1, 0, kSieves[s - 1], head);
+        worksheet_write_string(ws, r - 1, 0, kSieveSizes[s - 1], head);
         worksheet_write_string(ws, r - 1, 1, "通过率(%)", cell);
         for (int col = 3; col <= 9; ++col)
             worksheet_write_blank(ws, r - 1, col - 1, cell);

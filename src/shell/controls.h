@@ -34,8 +34,8 @@ QRect toPixels(const Twips &t);
 QString controlKey(const QString &name, int index);
 
 // Every control of the window by its registered name. Code reaches controls
-// through the typed members of the sheet and the panels; only tests look
-// names up here.
+// through the typed members of the sheet and the panels; names are looked up
+// here by tests and by the sheet binding the store's columns.
 class ControlRegistry {
 public:
     void add(QWidget *w, const QString &name, int index);

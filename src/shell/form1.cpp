@@ -48,9 +48,7 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent)
     setBackColor(surface, kWhite);
     surface->setFixedSize(toPixels({0, 0, 18960, 10500}).size());
     surface->setMouseTracking(true);
-    surface->installEventFilter(this);
     scroll_->viewport()->setMouseTracking(true);
-    scroll_->viewport()->installEventFilter(this);
     scroll_->setWidget(surface);
     // The client area: the scrolled sheet fills it, the floating panels lie above it.
     client_ = new QWidget(this);
@@ -89,7 +87,10 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent)
     wireControls();
     wireCalcControls();
     wirePanels();
-    qApp->installEventFilter(this); // Esc reaches Form_KeyPress whichever control has the focus
+    // Esc reaches Form_KeyPress whichever control has the focus, and the mouse on
+    // the bare sheet Form_MouseMove and Form_MouseUp (the application's filter
+    // sees every event: the sheet needs no filter of its own).
+    qApp->installEventFilter(this);
 
     Form_Load();
 }

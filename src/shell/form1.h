@@ -58,10 +58,8 @@ public:
     RecipeSheet &sheet() { return *sheet_; }
     const RecipeSheet &sheet() const { return *sheet_; }
     ChartPanel &chart() const { return *chart_; }
-    NotesFrame &notes() const { return *notes_; }
     SpecImagePanel &specImage() const { return *specImage_; }
     DetailPanel &detail() const { return *detail_; }
-    SieveCalcPanel &sieveCalc() const { return *sieveCalc_; }
     BusyPanel &busyPanel() const { return *busyPanel_; }
     DataControl *data1() const { return sheet_->data1; }
     QScrollArea *scrollArea() const { return scroll_; }

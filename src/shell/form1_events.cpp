@@ -31,7 +31,6 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTimer>
-#include <QToolButton>
 
 #include <exception>
 

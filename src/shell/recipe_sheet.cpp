@@ -413,9 +413,8 @@ void RecipeSheet::buildViewLabels(ControlRegistry &registry)
 SheetTexts RecipeSheet::read() const
 {
     SheetTexts s;
+    s.passing = readPassing();
     for (int r = 1; r <= kSieveRows; ++r) {
-        for (int j = 1; j <= kBinColumns; ++j)
-            s.passing[r - 1][j - 1] = utf8(Text[r][j]->text());
         s.lower[r - 1] = utf8(Text[r][kLowerElement]->text());
         s.upper[r - 1] = utf8(Text[r][kUpperElement]->text());
         s.target[r - 1] = utf8(mubiao[r]->text());

@@ -5,9 +5,10 @@
 // of the panel classes in shell/panels), named as the controls are named and
 // indexed by their element index (`mubiao[r]`, `Text[r][e]` for element e of
 // `Text`r, `Label2[40]`). A new subsystem gets a `RecipeSheet &` and the
-// dialogs interface, never the window. Nothing finds a control by its name:
-// the names stay registered ("Text20_3") only so that tests and
-// accessibility can find them.
+// dialogs interface, never the window. Only the sheet itself finds controls
+// by their names, while it binds the store's columns to their boxes and view
+// labels; otherwise the registered names ("Text20_3") are there for tests
+// and accessibility.
 #include "calc/conversions.h"
 #include "calc/gradation.h"
 #include "shell/controls.h"
@@ -28,12 +29,6 @@ class QWidget;
 
 namespace kx {
 
-// Sieve rows 1..15: size in mm and Taylor coordinate (size^0.45, three decimals).
-inline constexpr std::array<const char *, 15> kSieveSizes = {
-    "53", "37.5", "31.5", "26.5", "19", "16", "13.2", "9.5", "4.75", "2.36", "1.18", "0.6", "0.3", "0.15", "0.075"};
-inline constexpr std::array<const char *, 15> kTaylorTexts = {"5.969", "5.109", "4.723", "4.370", "3.762",
-                                                              "3.482", "3.193", "2.754", "2.016", "1.472",
-                                                              "1.077", "0.795", "0.582", "0.426", "0.312"};
 // The elements of each grid row `Text`r: bins 1..7, lower limit 11, upper limit 12.
 inline constexpr std::array<int, 9> kGridElements = {1, 2, 3, 4, 5, 6, 7, 11, 12};
 inline constexpr int kLowerElement = 11;

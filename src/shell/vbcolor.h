@@ -25,7 +25,7 @@ inline constexpr uint32_t kRatioBack = 0xC0E0FF;
 inline constexpr uint32_t kShareRed = 0x0000C0;   // hot-screen shares
 inline constexpr uint32_t kSelectionCaption = 0x0040C0;
 inline constexpr uint32_t kNavigatorBack = 0xC0FFC0;
-inline constexpr uint32_t kDetailBack = 0xE0E0E0;
+inline constexpr uint32_t kDetailBack = 0xE0E0E0; // the detail panel, the sieve calculator
 inline constexpr uint32_t kNone = 0xFFFFFFFFu;    // no colour of its own
 
 QColor vbColor(uint32_t bgr);

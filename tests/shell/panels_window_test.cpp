@@ -316,6 +316,8 @@ TEST(FloatingPanels, SpecificationPictureIsDrawnFromTheGradeTable)
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->size(), QSize(1013, 549));
     EXPECT_EQ(picture->pos(), QPoint(0, 0));
+    f.Command5_Click(2);
+    EXPECT_EQ(picture->pixmap().size(), QSize(1013, 549));
 }
 
 // ---------------------------------------------------------------- drags

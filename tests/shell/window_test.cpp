@@ -589,12 +589,15 @@ TEST(Events, MouseOnTheBareWindowOnly)
         QApplication::sendEvent(target, &e);
     };
     QMenu *calc = f.menu("jisuan");
+    int popups = 0;
+    QObject::connect(calc, &QMenu::aboutToShow, [&] { ++popups; });
     const QPoint bare(3, 3);
     ASSERT_EQ(sheet->childAt(bare), nullptr);
     send(sheet, QEvent::MouseButtonRelease, Qt::LeftButton, bare);
     EXPECT_FALSE(calc->isVisible());
     send(sheet, QEvent::MouseButtonRelease, Qt::RightButton, bare);
     EXPECT_TRUE(calc->isVisible());
+    EXPECT_EQ(popups, 1); // one release, one run of the handler
     calc->hide();
     // Over a control the event is the control's, not the window's.
     QWidget *label = f.control("taile", 1);

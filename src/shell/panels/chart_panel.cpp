@@ -1,6 +1,6 @@
 #include "shell/panels/chart_panel.h"
 
-#include "shell/recipe_sheet.h"
+#include "calc/gradation.h"
 #include "shell/vbcolor.h"
 
 #include <QLabel>
@@ -10,17 +10,6 @@
 namespace kx {
 
 namespace {
-
-// The window's button and shift numbers of a mouse event.
-int buttonsOf(Qt::MouseButtons held)
-{
-    return (held & Qt::LeftButton ? 1 : 0) | (held & Qt::RightButton ? 2 : 0) | (held & Qt::MiddleButton ? 4 : 0);
-}
-
-int shiftOf(Qt::KeyboardModifiers m)
-{
-    return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) | (m & Qt::AltModifier ? 4 : 0);
-}
 
 struct LegendLine {
     const char *caption;
@@ -114,13 +103,13 @@ void ChartPanel::paintEvent(QPaintEvent *event)
 void ChartPanel::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint at = event->position().toPoint() - contentsRect().topLeft();
-    emit mouseMoved(buttonsOf(event->buttons()), shiftOf(event->modifiers()), at.x(), at.y());
+    emit mouseMoved(buttonCode(event->buttons()), shiftCode(event->modifiers()), at.x(), at.y());
 }
 
 void ChartPanel::mouseReleaseEvent(QMouseEvent *event)
 {
     const QPoint at = event->position().toPoint() - contentsRect().topLeft();
-    emit mouseReleased(buttonsOf(event->button()), shiftOf(event->modifiers()), at.x(), at.y());
+    emit mouseReleased(buttonCode(event->button()), shiftCode(event->modifiers()), at.x(), at.y());
 }
 
 } // namespace kx

@@ -1,6 +1,7 @@
 #include "shell/panels/floating_panel.h"
 
-#include <QBitmap>
+#include "shell/controls.h"
+
 #include <QCursor>
 #include <QEvent>
 #include <QIcon>
@@ -16,20 +17,6 @@ namespace kx {
 namespace {
 
 constexpr double kTwipsPerPixel = 15;
-
-int buttonCode(Qt::MouseButton b)
-{
-    switch (b) {
-    case Qt::LeftButton:
-        return 1;
-    case Qt::RightButton:
-        return 2;
-    case Qt::MiddleButton:
-        return 4;
-    default:
-        return 0;
-    }
-}
 
 } // namespace
 
@@ -157,23 +144,27 @@ bool FloatingPanel::eventFilter(QObject *watched, QEvent *event)
 
 QCursor FloatingPanel::handPointer()
 {
-    // An open hand: palm, four fingers and a thumb, black outline on white.
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    {
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing, false);
-        p.setPen(QPen(Qt::black, 1));
-        p.setBrush(Qt::white);
-        const int fingers[4][2] = {{9, 8}, {13, 4}, {17, 3}, {21, 6}}; // left, top of each finger
-        for (const auto &f : fingers)
-            p.drawRoundedRect(f[0], f[1], 4, 14, 2, 2);
-        p.drawRoundedRect(3, 13, 8, 4, 2, 2);   // thumb
-        p.drawRoundedRect(8, 14, 18, 14, 4, 4); // palm
-        p.setPen(Qt::NoPen);
-        p.drawRect(9, 13, 16, 3); // the fingers join the palm
-    }
-    return QCursor(pm, 16, 14);
+    // Drawn once, on the first move over a panel (after the application exists).
+    static const QCursor hand = [] {
+        // An open hand: palm, four fingers and a thumb, black outline on white.
+        QPixmap pm(32, 32);
+        pm.fill(Qt::transparent);
+        {
+            QPainter p(&pm);
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.setPen(QPen(Qt::black, 1));
+            p.setBrush(Qt::white);
+            const int fingers[4][2] = {{9, 8}, {13, 4}, {17, 3}, {21, 6}}; // left, top of each finger
+            for (const auto &f : fingers)
+                p.drawRoundedRect(f[0], f[1], 4, 14, 2, 2);
+            p.drawRoundedRect(3, 13, 8, 4, 2, 2);   // thumb
+            p.drawRoundedRect(8, 14, 18, 14, 4, 4); // palm
+            p.setPen(Qt::NoPen);
+            p.drawRect(9, 13, 16, 3); // the fingers join the palm
+        }
+        return QCursor(pm, 16, 14);
+    }();
+    return hand;
 }
 
 QIcon FloatingPanel::closeMark()

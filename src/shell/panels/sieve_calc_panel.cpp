@@ -1,7 +1,7 @@
 #include "shell/panels/sieve_calc_panel.h"
 
 #include "analysis/sieve_file.h"
-#include "shell/recipe_sheet.h"
+#include "calc/gradation.h"
 #include "shell/vbcolor.h"
 
 #include <QLabel>
@@ -12,9 +12,6 @@
 namespace kx {
 
 namespace {
-
-constexpr uint32_t kCalcBack = 0xE0E0E0;
-constexpr uint32_t kOddRow = 0xFFFFC0;
 
 // Left edges of the grid's columns.
 constexpr int kCaptionLeft = 300;
@@ -27,7 +24,7 @@ constexpr int kTotalLeft[2] = {1380, 5460};
 constexpr int kLowerTop[3] = {6660, 6960, 7260};
 
 int rowTop(int i) { return 1860 + 300 * i; }
-uint32_t rowBack(int i) { return i % 2 ? kOddRow : kWhite; }
+uint32_t rowBack(int i) { return i % 2 ? kPale : kWhite; }
 
 struct Caption {
     const char *text;
@@ -59,7 +56,7 @@ constexpr const char *kLowerCaptions[3] = {"筛分后总量", "损耗", "损耗�
 
 SieveCalcPanel::SieveCalcPanel(QWidget *parent, SheetBuilder &b) : QFrame(parent)
 {
-    b.frameStyle(this, "Picture5", -1, {1500, 1500, 11145, 8175}, kCalcBack, true);
+    b.frameStyle(this, "Picture5", -1, {1500, 1500, 11145, 8175}, kDetailBack, true);
     Command9 = b.button(this, "Command9", -1, QString(), {10800, 60, 255, 240});
     Label_shaifen = b.label(this, "Label_shaifen", -1, QStringLiteral("集料筛分自动计算"), {4020, 180, 3000, 300});
     QFont title = Label_shaifen->font();

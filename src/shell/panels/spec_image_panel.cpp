@@ -17,12 +17,20 @@ SpecImagePanel::SpecImagePanel(QWidget *parent, SheetBuilder &b) : QFrame(parent
     guige_tu = new QLabel(this);
     guige_tu->setObjectName(QStringLiteral("guige_tu"));
     guige_tu->setAttribute(Qt::WA_TransparentForMouseEvents);
-    std::string error;
-    const auto table = readAggregateTable(joinPath(programFolder(), aggregateTableFileName()), &error);
-    guige_tu->setPixmap(QPixmap::fromImage(drawAggregateTable(table, error)));
     guige_tu->setGeometry(0, 0, kSpecImageWidth, kSpecImageHeight);
     Command8 = b.button(this, "Command8", -1, QString(), {14880, 60, 255, 240});
     setVisible(false);
+}
+
+void SpecImagePanel::setVisible(bool visible)
+{
+    if (visible && guige_tu && !drawn_) { // the builder shows the panel before the picture exists
+        std::string error;
+        const auto table = readAggregateTable(joinPath(programFolder(), aggregateTableFileName()), &error);
+        guige_tu->setPixmap(QPixmap::fromImage(drawAggregateTable(table, error)));
+        drawn_ = true;
+    }
+    QFrame::setVisible(visible);
 }
 
 } // namespace kx

@@ -1,7 +1,8 @@
 #pragma once
 // The aggregate-grade picture `Picture2` (aggregate sizes) with its close
 // button `Command8`; hidden at start. The picture `guige_tu` at its top left
-// is the table of aggregate grades, drawn from the program folder's table.
+// is the table of aggregate grades, drawn from the program folder's table
+// when the panel is first shown.
 #include "shell/controls.h"
 
 #include <QFrame>
@@ -18,6 +19,11 @@ public:
 
     QPushButton *Command8 = nullptr;
     QLabel *guige_tu = nullptr;
+
+    void setVisible(bool visible) override;
+
+private:
+    bool drawn_ = false;
 };
 
 } // namespace kx
