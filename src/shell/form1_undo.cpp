@@ -1,5 +1,5 @@
-// Undo and redo on the main window: the sheet's 222 input controls as one
-// table in the snapshot order, the history action `chexiao_huifu_shuju` and
+// Undo and redo on the main window: the sheet's 222 undoable input fields
+// in the snapshot order, the history action `chexiao_huifu_shuju` and
 // the two buttons. A check box written with a new state runs its click
 // reaction (the boxes' handlers run on every change of state); text boxes
 // have none, the change watcher picks their new texts up.
@@ -22,38 +22,15 @@ class UndoSheet : public undo::SheetValues {
 public:
     explicit UndoSheet(RecipeSheet &s)
     {
-        using undo::Field;
         for (const undo::SlotInfo &slot : undo::snapshotOrder()) {
-            const int i = slot.index;
+            QWidget *w = s.field(slot.field, slot.row, slot.index);
             if (slot.check) {
-                const ControlArray<QCheckBox, 1, 7> &boxes =
-                    slot.field == Field::Check1 ? s.Check1 : slot.field == Field::Check2 ? s.Check2 : s.Check3;
-                checks_[slot.storage] = boxes[i];
+                checks_[slot.storage] = qobject_cast<QCheckBox *>(w);
                 continue;
             }
             TextBox &box = texts_[slot.storage];
-            switch (slot.field) {
-            case Field::fuhefeimingcheng: box.line = s.fuhefeimingcheng; break;
-            case Field::peifangbianhao: box.line = s.peifangbianhao; break;
-            case Field::cang: box.line = s.cang[i]; break;
-            case Field::shaikongfanwei: box.line = s.shaikongfanwei[i]; break;
-            case Field::TextRow: box.line = s.Text[slot.row][i]; break;
-            case Field::chandi: box.line = s.chandi[i]; break;
-            case Field::huayandanhao: box.line = s.huayandanhao[i]; break;
-            case Field::jiage: box.line = s.jiage[i]; break;
-            case Field::Text20: box.line = s.Text20[i]; break;
-            case Field::youshibi: box.line = s.youshibi; break;
-            case Field::liqingjiage: box.line = s.liqingjiage; break;
-            case Field::kuangliaosunhao: box.line = s.kuangliaosunhao; break;
-            case Field::liqingsunhao: box.line = s.liqingsunhao; break;
-            case Field::mubiao: box.line = s.mubiao[i]; break;
-            case Field::shuoming: box.plain = s.shuoming; break;
-            case Field::zhibiao: box.line = s.zhibiao; break;
-            case Field::nian: box.line = s.nian; break;
-            case Field::yue: box.line = s.yue; break;
-            case Field::ri: box.line = s.ri; break;
-            default: break; // the check boxes, above
-            }
+            box.line = qobject_cast<QLineEdit *>(w);
+            box.plain = qobject_cast<QPlainTextEdit *>(w);
         }
     }
 

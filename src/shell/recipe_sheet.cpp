@@ -90,12 +90,12 @@ const TextLabel kSheetLabels[] = {
 
 // Single text boxes of the sheet with their view labels and geometry.
 struct BoxPlace {
-    const char *name;
+    SheetField field;
     QLineEdit *RecipeSheet::*box;
     QLabel *RecipeSheet::*label;
     Twips at;
 };
-#define KX_SINGLE(name) #name, &RecipeSheet::name, &RecipeSheet::Lab_##name
+#define KX_SINGLE(name) SheetField::name, &RecipeSheet::name, &RecipeSheet::Lab_##name
 const BoxPlace kSingleBoxes[] = {
     {KX_SINGLE(fuhefeimingcheng), {960, 600, 1215, 255}}, {KX_SINGLE(peifangbianhao), {11940, 600, 1275, 255}},
     {KX_SINGLE(youshibi), {10320, 6960, 675, 210}},       {KX_SINGLE(kuangliaosunhao), {10320, 7320, 675, 210}},
@@ -106,6 +106,8 @@ const BoxPlace kSingleBoxes[] = {
 #undef KX_SINGLE
 
 std::string utf8(const QString &s) { return s.toStdString(); }
+// The registered name of an input field's control.
+QString nameOf(SheetField f, int row = 0) { return QString::fromStdString(controlName(f, row)); }
 QString fromUtf8(const std::string &s) { return QString::fromStdString(s); }
 
 } // namespace
@@ -169,7 +171,7 @@ RecipeSheet::RecipeSheet(QWidget *surface, ControlRegistry &registry) : surface_
         taile[r]->setAlignment(Qt::AlignCenter);
         shaikong.at(r) = b.label(s, "shaikong", r, kSieveSizes[r - 1], {1140, rowTop(r, 1620), 795, 195}, rowBack, kBlack);
         shaikong[r]->setAlignment(Qt::AlignCenter);
-        const QString rowName = QStringLiteral("Text%1").arg(r);
+        const QString rowName = nameOf(SheetField::TextRow, r);
         for (size_t c = 0; c < kGridElements.size(); ++c) {
             const int e = kGridElements[c];
             const QString design = (r >= 5 && r <= 13) ? QString::fromUtf8(kDesignRows[r - 5][c]) : QStringLiteral("100");
@@ -182,7 +184,7 @@ RecipeSheet::RecipeSheet(QWidget *surface, ControlRegistry &registry) : surface_
         }
         hecheng.at(r) = b.label(s, "hecheng", r, QString(), {9300, rowTop(r, 1620), 915, 195}, kBlendBack, kDarkBlue);
         hecheng[r]->setAlignment(Qt::AlignCenter);
-        mubiao.at(r) = b.box(s, "mubiao", r, {11880, rowTop(r, 1560), 675, 210}, QStringLiteral("100"));
+        mubiao.at(r) = b.box(s, nameOf(SheetField::mubiao), r, {11880, rowTop(r, 1560), 675, 210}, QStringLiteral("100"));
         chazhi.at(r) = b.label(s, "chazhi", r, QString(), {12660, rowTop(r, 1620), 735, 195}, kRatioBack, kBlue);
         chazhi[r]->setAlignment(Qt::AlignCenter);
     }
@@ -191,52 +193,52 @@ RecipeSheet::RecipeSheet(QWidget *surface, ControlRegistry &registry) : surface_
     static constexpr std::array<int, 7> stopLeft = {2580, 3600, 4620, 5640, 6660, 7680, 8580};
     static constexpr std::array<const char *, 6> cangDesign = {"20-25", "15-20", "10-15", "5-10", "3-5", "0-3"};
     for (int i = 1; i <= 7; ++i)
-        Check2.at(i) = b.check(s, "Check2", i, QStringLiteral("停"), {stopLeft[i - 1], 960, 495, 195});
+        Check2.at(i) = b.check(s, nameOf(SheetField::Check2), i, QStringLiteral("停"), {stopLeft[i - 1], 960, 495, 195});
     for (int i = 1; i <= 6; ++i)
-        cang.at(i) = b.box(s, "cang", i, {binLeft(i), 1245, 915, 210}, QString::fromUtf8(cangDesign[i - 1]));
+        cang.at(i) = b.box(s, nameOf(SheetField::cang), i, {binLeft(i), 1245, 915, 210}, QString::fromUtf8(cangDesign[i - 1]));
 
     // Material lines and the cost inputs.
     for (int i = 1; i <= 7; ++i) {
-        chandi.at(i) = b.box(s, "chandi", i, {binLeft(i), 6960, 915, 255}, QStringLiteral("玄武岩"));
-        huayandanhao.at(i) = b.box(s, "huayandanhao", i, {binLeft(i), 7320, 915, 255}, QStringLiteral("2015015"));
-        jiage.at(i) = b.box(s, "jiage", i, {binLeft(i), 7680, 915, 255}, QString());
+        chandi.at(i) = b.box(s, nameOf(SheetField::chandi), i, {binLeft(i), 6960, 915, 255}, QStringLiteral("玄武岩"));
+        huayandanhao.at(i) = b.box(s, nameOf(SheetField::huayandanhao), i, {binLeft(i), 7320, 915, 255}, QStringLiteral("2015015"));
+        jiage.at(i) = b.box(s, nameOf(SheetField::jiage), i, {binLeft(i), 7680, 915, 255}, QString());
     }
     zongjiage = b.label(s, "zongjiage", -1, QString(), {9300, 7740, 915, 195}, kWhite, kDarkBlue);
     zongjiage->setAlignment(Qt::AlignCenter);
     for (const auto &p : kSingleBoxes) {
-        const QString name = QString::fromUtf8(p.name);
+        using F = SheetField;
         QString design = QStringLiteral("100");
-        if (name == QLatin1String("fuhefeimingcheng"))
+        if (p.field == F::fuhefeimingcheng)
             design.clear();
-        else if (name == QLatin1String("peifangbianhao") || name == QLatin1String("nian") ||
-                 name == QLatin1String("yue") || name == QLatin1String("ri") || name == QLatin1String("zhibiao"))
+        else if (p.field == F::peifangbianhao || p.field == F::nian || p.field == F::yue || p.field == F::ri ||
+                 p.field == F::zhibiao)
             design = QStringLiteral(" ");
-        this->*p.box = b.box(s, name, -1, p.at, design);
+        this->*p.box = b.box(s, nameOf(p.field), -1, p.at, design);
     }
     shuoming = new QPlainTextEdit(s);
     shuoming->setFrameShape(QFrame::NoFrame);
     shuoming->setPlainText(QStringLiteral("0"));
-    b.place(shuoming, "shuoming", -1, {11100, 7680, 2295, 735});
+    b.place(shuoming, nameOf(SheetField::shuoming), -1, {11100, 7680, 2295, 735});
     setBackColor(shuoming, kBoxBack);
     setForeColor(shuoming, kBoxFore);
 
     // Proportion line.
     static constexpr std::array<const char *, 7> proportionDesign = {"0", "0", "34", "23", "14", "26", "3"};
     for (int i = 1; i <= 7; ++i)
-        Text20.at(i) = b.box(s, "Text20", i, {binLeft(i), 8040, 915, 315}, QString::fromUtf8(proportionDesign[i - 1]));
+        Text20.at(i) = b.box(s, nameOf(SheetField::Text20), i, {binLeft(i), 8040, 915, 315}, QString::fromUtf8(proportionDesign[i - 1]));
     hecheng.at(20) = b.label(s, "hecheng", 20, QStringLiteral("100"), {9300, 8100, 915, 255}, kPale, kOlive);
     hecheng[20]->setAlignment(Qt::AlignCenter);
 
     // Selection line (edit mode).
     for (int i = 1; i <= 7; ++i) {
         const int left = i <= 6 ? 2460 + 1020 * (i - 1) : 8640;
-        Check1.at(i) = b.check(s, "Check1", i, QString(), {left, 8760, 255, 255});
+        Check1.at(i) = b.check(s, nameOf(SheetField::Check1), i, QString(), {left, 8760, 255, 255});
     }
     Combo1 = new QComboBox(s);
     Combo1->setEditable(true);
     Combo1->setInsertPolicy(QComboBox::NoInsert);
     Combo1->setEditText(QStringLiteral("3"));
-    b.place(Combo1, "Combo1", -1, {11400, 8700, 915, 300});
+    b.place(Combo1, nameOf(SheetField::Combo1), -1, {11400, 8700, 915, 300});
     Command3 = b.button(s, "Command3", -1, QStringLiteral("计算配方"), {12360, 8640, 1095, 375});
     Check5 = b.check(s, "Check5", -1, QStringLiteral("用新版"), {12420, 9060, 1035, 240});
 
@@ -265,9 +267,9 @@ RecipeSheet::RecipeSheet(QWidget *surface, ControlRegistry &registry) : surface_
         const Twips head = j <= 6 ? Twips{2100 + 1020 * (j - 1), 8580, 495, 195} : Twips{8280, 8580, 915, 195};
         Label2.at(11 + j) = b.label(Frame4, "Label2", 11 + j,
                                     j <= 6 ? QStringLiteral("%1#").arg(j) : QStringLiteral("7#矿粉"), head, kPale, kBlack);
-        Check3.at(j) = b.check(Frame4, "Check3", j, QStringLiteral("停"), {stopLeft[j - 1], 8430, 495, 195});
+        Check3.at(j) = b.check(Frame4, nameOf(SheetField::Check3), j, QStringLiteral("停"), {stopLeft[j - 1], 8430, 495, 195});
         if (j <= 6)
-            shaikongfanwei.at(j) = b.box(Frame4, "shaikongfanwei", j, {binLeft(j), 8130, 915, 210}, QStringLiteral("20-25"));
+            shaikongfanwei.at(j) = b.box(Frame4, nameOf(SheetField::shaikongfanwei), j, {binLeft(j), 8130, 915, 210}, QStringLiteral("20-25"));
         Lab_shaipeihebi.at(j) = b.label(Frame4, "Lab_shaipeihebi", j, QString(), {binLeft(j), 8790, 915, 195}, kNone, kBlue);
     }
     Lab_shaipeihebi.at(20) = b.label(Frame4, "Lab_shaipeihebi", 20, QString(), {9180, 8790, 915, 195}, kNone, kBlue);
@@ -305,6 +307,7 @@ RecipeSheet::RecipeSheet(QWidget *surface, ControlRegistry &registry) : surface_
     // The quick-query box (shown by the custom type query).
     Text1_cha = b.box(s, "Text1_cha", -1, {6180, 540, 2535, 255}, QString());
 
+    resolveFields(registry);
     buildViewLabels(registry);
 
     // Stacking: frames lie above plain captions (the undo strip above the
@@ -312,32 +315,45 @@ RecipeSheet::RecipeSheet(QWidget *surface, ControlRegistry &registry) : surface_
     Frame3->raise();
     Frame2->raise();
 
-    // The controls that edit mode shows and view mode hides.
-    for (QWidget *w : std::initializer_list<QWidget *>{fuhefeimingcheng, peifangbianhao, youshibi, liqingjiage,
-                                                       kuangliaosunhao, liqingsunhao, Combo1, shuoming, zhibiao, nian,
-                                                       yue, ri, Command3, Frame3, Check5})
+    // Besides the input fields, the controls that edit mode shows and view mode hides.
+    for (QWidget *w : std::initializer_list<QWidget *>{Command3, Frame3, Check5, Label2[24], Label2[10]})
         editOnly_.push_back(w);
-    for (int i = 1; i <= 6; ++i)
-        editOnly_.push_back(cang[i]);
-    for (int i = 1; i <= 6; ++i)
-        editOnly_.push_back(shaikongfanwei[i]);
-    for (int r = 1; r <= 15; ++r)
-        for (int e : kGridElements)
-            editOnly_.push_back(Text[r][e]);
-    for (int r = 1; r <= 15; ++r)
-        editOnly_.push_back(mubiao[r]);
-    for (int i = 1; i <= 7; ++i)
-        editOnly_.push_back(Text20[i]);
-    for (const auto *arr : {&chandi, &huayandanhao, &jiage})
-        for (int i = 1; i <= 7; ++i)
-            editOnly_.push_back((*arr)[i]);
-    for (const auto *arr : {&Check1, &Check2, &Check3})
-        for (int i = 1; i <= 7; ++i)
-            editOnly_.push_back((*arr)[i]);
-    editOnly_.push_back(Label2[24]);
-    editOnly_.push_back(Label2[10]);
     for (int i = 0; i <= 2; ++i)
         editOnly_.push_back(Label5[i]);
+}
+
+QWidget *RecipeSheet::field(SheetField f, int row, int element) const
+{
+    const int at = fieldIndex(f, row, element);
+    return at < 0 ? nullptr : fields_[static_cast<size_t>(at)];
+}
+
+void RecipeSheet::resolveFields(ControlRegistry &registry)
+{
+    // Every element of the field catalogue must name a control of its kind:
+    // a sheet that lacks one would lose that value on every save, so the
+    // program stops at once, naming what is missing.
+    std::vector<std::string> unresolved;
+    for (const FieldElement &e : fieldElements()) {
+        const QString name = nameOf(e.field, e.row);
+        QWidget *w = registry.find(name, e.element);
+        bool right = false;
+        switch (e.from->kind) {
+        case FieldKind::LineBox: right = qobject_cast<QLineEdit *>(w); break;
+        case FieldKind::NotesBox: right = qobject_cast<QPlainTextEdit *>(w); break;
+        case FieldKind::CheckBox: right = qobject_cast<QCheckBox *>(w); break;
+        case FieldKind::ComboBox: right = qobject_cast<QComboBox *>(w); break;
+        }
+        if (!right)
+            unresolved.push_back(controlKey(name, e.element).toStdString());
+        fields_.push_back(w);
+    }
+    if (!unresolved.empty()) {
+        std::string names;
+        for (const std::string &n : unresolved)
+            names += ' ' + n;
+        qFatal("The sheet has no control of the right kind for the fields:%s", names.c_str());
+    }
 }
 
 void RecipeSheet::buildViewLabels(ControlRegistry &registry)
@@ -345,37 +361,32 @@ void RecipeSheet::buildViewLabels(ControlRegistry &registry)
     SheetBuilder b(registry);
     // The view labels, in boundColumns() order, under their boxes.
     for (const auto &col : boundColumns()) {
-        const QString name = QString::fromStdString(col.control);
-        QWidget *box = registry.find(name, col.index);
-        Q_ASSERT(box);
+        QWidget *box = field(col.field, col.row, col.index);
         bound_.push_back(box);
-        const bool textBox = qobject_cast<QLineEdit *>(box) || qobject_cast<QPlainTextEdit *>(box);
-        if (!textBox) {
+        const FieldKind kind = fieldElements()[static_cast<size_t>(fieldIndex(col.field, col.row, col.index))].from->kind;
+        if (kind != FieldKind::LineBox && kind != FieldKind::NotesBox) {
             viewLabels_.push_back(nullptr);
             continue;
         }
         uint32_t back = kWhite;
         uint32_t fore = kBlue;
-        int row = 0;
-        if (name.startsWith(QLatin1String("Text")) && name != QLatin1String("Text20"))
-            row = name.mid(4).toInt();
-        else if (name == QLatin1String("mubiao"))
-            row = col.index;
+        const int row = col.field == SheetField::TextRow ? col.row : col.field == SheetField::mubiao ? col.index : 0;
         if (row % 2 == 0 && row > 0)
             back = kPale;
-        if (name == QLatin1String("cang")) {
+        if (col.field == SheetField::cang) {
             back = kPale;
             fore = kBlack;
-        } else if (name == QLatin1String("mubiao")) {
+        } else if (col.field == SheetField::mubiao) {
             fore = kBlack;
-        } else if (name == QLatin1String("Text20")) {
+        } else if (col.field == SheetField::Text20) {
             back = kPale;
             fore = kOlive;
         }
+        const QString name = nameOf(col.field, col.row);
         QLabel *l = b.label(box->parentWidget(), QStringLiteral("Lab_") + name, col.index, QString(), {0, 0, 0, 0},
                             back, fore);
         l->setGeometry(box->geometry());
-        if (qobject_cast<QPlainTextEdit *>(box)) {
+        if (kind == FieldKind::NotesBox) {
             l->setWordWrap(true);
             l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         } else {
@@ -385,27 +396,29 @@ void RecipeSheet::buildViewLabels(ControlRegistry &registry)
         viewLabels_.push_back(l);
     }
 
-    const auto lab = [&registry](const QString &name, int index = -1) {
-        return qobject_cast<QLabel *>(registry.find(QStringLiteral("Lab_") + name, index));
+    using F = SheetField;
+    const auto lab = [this](F f, int element = -1, int row = 0) {
+        const int at = boundIndexOf(f, row, element);
+        return at < 0 ? nullptr : viewLabels_[static_cast<size_t>(at)];
     };
-    for (int r = 1; r <= 15; ++r) {
+    for (int r = 1; r <= kSieveRows; ++r) {
         for (int e : kGridElements)
-            Lab_Text[r].at(e) = lab(QStringLiteral("Text%1").arg(r), e);
-        Lab_mubiao.at(r) = lab(QStringLiteral("mubiao"), r);
+            Lab_Text[r].at(e) = lab(F::TextRow, e, r);
+        Lab_mubiao.at(r) = lab(F::mubiao, r);
     }
     for (int i = 1; i <= 7; ++i) {
         if (i <= 6) {
-            Lab_cang.at(i) = lab(QStringLiteral("cang"), i);
-            Lab_shaikongfanwei.at(i) = lab(QStringLiteral("shaikongfanwei"), i);
+            Lab_cang.at(i) = lab(F::cang, i);
+            Lab_shaikongfanwei.at(i) = lab(F::shaikongfanwei, i);
         }
-        Lab_chandi.at(i) = lab(QStringLiteral("chandi"), i);
-        Lab_huayandanhao.at(i) = lab(QStringLiteral("huayandanhao"), i);
-        Lab_jiage.at(i) = lab(QStringLiteral("jiage"), i);
-        Lab_Text20.at(i) = lab(QStringLiteral("Text20"), i);
+        Lab_chandi.at(i) = lab(F::chandi, i);
+        Lab_huayandanhao.at(i) = lab(F::huayandanhao, i);
+        Lab_jiage.at(i) = lab(F::jiage, i);
+        Lab_Text20.at(i) = lab(F::Text20, i);
     }
     for (const auto &p : kSingleBoxes)
-        this->*p.label = lab(QString::fromUtf8(p.name));
-    Lab_shuoming = lab(QStringLiteral("shuoming"));
+        this->*p.label = lab(p.field);
+    Lab_shuoming = lab(F::shuoming);
 }
 
 // ---------------------------------------------------------------- reading and writing
@@ -525,7 +538,7 @@ void RecipeSheet::layViewLabels()
         if (label->text() != text)
             label->setText(text);
         const QRect g = box->geometry();
-        if (box->objectName().startsWith(QLatin1String("mubiao_"))) {
+        if (boundColumns()[i].field == SheetField::mubiao) {
             if (label->y() != g.y())
                 label->setGeometry(g);
         } else if (label->y() != g.y() + kLabelOffset) {
@@ -536,7 +549,9 @@ void RecipeSheet::layViewLabels()
 
 void RecipeSheet::setEditMode(bool k)
 {
-    // Visibility.
+    // Visibility: every input field and the edit-only controls.
+    for (QWidget *w : fields_)
+        w->setVisible(k);
     for (QWidget *w : editOnly_)
         w->setVisible(k);
     Frame2->setVisible(!k);

@@ -5,14 +5,16 @@
 // of the panel classes in shell/panels), named as the controls are named and
 // indexed by their element index (`mubiao[r]`, `Text[r][e]` for element e of
 // `Text`r, `Label2[40]`). A new subsystem gets a `RecipeSheet &` and the
-// dialogs interface, never the window. Only the sheet itself finds controls
-// by their names, while it binds the store's columns to their boxes and view
-// labels; otherwise the registered names ("Text20_3") are there for tests
-// and accessibility.
+// dialogs interface, never the window. The input fields are also reached by
+// their catalogue entry (`field()`, store/fields.h), which the store's
+// columns and the undo slots share; only the sheet finds controls by their
+// names, once, while it resolves that catalogue. Otherwise the registered
+// names ("Text20_3") are there for tests and accessibility.
 #include "calc/conversions.h"
 #include "calc/gradation.h"
 #include "shell/controls.h"
 #include "shell/data_control.h"
+#include "store/fields.h"
 
 #include <array>
 #include <string>
@@ -29,17 +31,16 @@ class QWidget;
 
 namespace kx {
 
-// The elements of each grid row `Text`r: bins 1..7, lower limit 11, upper limit 12.
-inline constexpr std::array<int, 9> kGridElements = {1, 2, 3, 4, 5, 6, 7, 11, 12};
-inline constexpr int kLowerElement = 11;
-inline constexpr int kUpperElement = 12;
-
 class RecipeSheet : public BoundSheet {
 public:
     // Builds the sheet's controls on `surface` and registers their names.
     RecipeSheet(QWidget *surface, ControlRegistry &registry);
 
     QWidget *surface() const { return surface_; }
+
+    // The control of an input field's element (see store/fields.h), nullptr
+    // when the sheet has no such element. Filled once when the sheet is built.
+    QWidget *field(SheetField field, int row, int element) const;
 
     // ---- reading and writing ----
     // The calculation's input texts.
@@ -150,12 +151,14 @@ public:
     QLineEdit *Text1_cha = nullptr;
 
 private:
+    void resolveFields(ControlRegistry &registry);
     void buildViewLabels(ControlRegistry &registry);
 
     QWidget *surface_;
+    std::vector<QWidget *> fields_; // by field index
     std::vector<QWidget *> bound_;
     std::vector<QLabel *> viewLabels_;
-    std::vector<QWidget *> editOnly_; // shown in edit mode, hidden in view mode
+    std::vector<QWidget *> editOnly_; // shown in edit mode, hidden in view mode, besides the fields
 };
 
 } // namespace kx

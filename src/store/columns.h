@@ -1,5 +1,8 @@
 #pragma once
-// The columns of table 配方 and the sheet controls they are bound to.
+// The columns of table 配方 and the sheet controls they are bound to, as the
+// field catalogue (store/fields.h) gives them.
+#include "store/fields.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,11 +22,14 @@ inline constexpr const char *kQueryTypeColumn = "查询备份01";
 inline constexpr const char *kStoredOrderIndex = "存储顺序型号";
 
 // One bound column: the database column and the control showing it; `index`
-// is the element of a control array, or -1 for a single control.
+// is the element of a control array, or -1 for a single control, and `row`
+// the grid row of Text1..Text15 (else 0).
 struct BoundColumn {
     std::string column;
     std::string control;
     int index;
+    SheetField field;
+    int row;
 };
 
 // The 216 bound columns, in a fixed order (the order of every value vector
@@ -43,6 +49,7 @@ const char *tableOf(std::string_view column);
 
 // Position in boundColumns() of the control element, or -1.
 int boundIndexOf(std::string_view control, int index = -1);
+int boundIndexOf(SheetField field, int row, int element);
 
 // The column name quoted as an SQL identifier. Only for our own columns.
 std::string quoteIdentifier(std::string_view name);

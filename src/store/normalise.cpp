@@ -50,11 +50,11 @@ struct Step {
 
 std::string trimRule(const std::string &t) { return trim(t); }
 
-int at(const char *control, int index = -1)
+int at(SheetField field, int element = -1, int row = 0)
 {
-    int i = boundIndexOf(control, index);
+    const int i = boundIndexOf(field, row, element);
     if (i < 0)
-        throw Failure(kErrInvalidCall, std::string("no bound control ") + control);
+        throw Failure(kErrInvalidCall, "no bound control " + controlName(field, row));
     return i;
 }
 
@@ -67,34 +67,35 @@ struct Plan {
 
     Plan()
     {
-        steps.push_back({at("fuhefeimingcheng"), trimRule});
-        steps.push_back({at("peifangbianhao"), trimRule});
+        using F = SheetField;
+        steps.push_back({at(F::fuhefeimingcheng), trimRule});
+        steps.push_back({at(F::peifangbianhao), trimRule});
         for (int i = 1; i <= 6; ++i) {
-            steps.push_back({at("cang", i), trimRule});
-            steps.push_back({at("shaikongfanwei", i), trimRule});
+            steps.push_back({at(F::cang, i), trimRule});
+            steps.push_back({at(F::shaikongfanwei, i), trimRule});
         }
-        for (int i : {1, 2, 3, 4, 5, 6, 7, 11, 12})
-            for (int r = 1; r <= 15; ++r)
-                steps.push_back({at(("Text" + std::to_string(r)).c_str(), i), normaliseGridCell});
+        for (int i : kGridElements)
+            for (int r = 1; r <= kSieveRows; ++r)
+                steps.push_back({at(F::TextRow, i, r), normaliseGridCell});
         for (int i = 1; i <= 7; ++i) {
-            proportion[i - 1] = at("Text20", i);
-            stopBox[i - 1] = at("Check2", i);
+            proportion[i - 1] = at(F::Text20, i);
+            stopBox[i - 1] = at(F::Check2, i);
             steps.push_back({proportion[i - 1], nullptr}); // filled per call
-            steps.push_back({at("chandi", i), trimRule});
-            steps.push_back({at("huayandanhao", i), trimRule});
-            steps.push_back({at("jiage", i), normalisePrice});
+            steps.push_back({at(F::chandi, i), trimRule});
+            steps.push_back({at(F::huayandanhao, i), trimRule});
+            steps.push_back({at(F::jiage, i), normalisePrice});
         }
-        steps.push_back({at("youshibi"), normaliseOneDecimal});
-        steps.push_back({at("liqingjiage"), normalisePrice});
-        steps.push_back({at("kuangliaosunhao"), normaliseOneDecimal});
-        steps.push_back({at("liqingsunhao"), normaliseOneDecimal});
-        for (int r = 1; r <= 15; ++r)
-            steps.push_back({at("mubiao", r), normaliseTarget});
-        steps.push_back({at("Combo1"), normaliseFactor});
-        steps.push_back({at("zhibiao"), trimRule});
-        steps.push_back({at("nian"), trimRule});
-        steps.push_back({at("yue"), normaliseMonthDay});
-        steps.push_back({at("ri"), normaliseMonthDay});
+        steps.push_back({at(F::youshibi), normaliseOneDecimal});
+        steps.push_back({at(F::liqingjiage), normalisePrice});
+        steps.push_back({at(F::kuangliaosunhao), normaliseOneDecimal});
+        steps.push_back({at(F::liqingsunhao), normaliseOneDecimal});
+        for (int r = 1; r <= kSieveRows; ++r)
+            steps.push_back({at(F::mubiao, r), normaliseTarget});
+        steps.push_back({at(F::Combo1), normaliseFactor});
+        steps.push_back({at(F::zhibiao), trimRule});
+        steps.push_back({at(F::nian), trimRule});
+        steps.push_back({at(F::yue), normaliseMonthDay});
+        steps.push_back({at(F::ri), normaliseMonthDay});
     }
 };
 

@@ -4,6 +4,8 @@
 // stay unassigned). Text boxes give their text character for character, check
 // boxes their check state 0, 1 or 2. No widgets here: the window reaches its
 // controls through SheetValues.
+#include "store/fields.h"
+
 #include <QString>
 
 #include <array>
@@ -11,31 +13,9 @@
 
 namespace kx::undo {
 
-// The controls of the sheet that a snapshot holds.
-enum class Field : std::uint8_t {
-    fuhefeimingcheng, // mix type
-    peifangbianhao,   // recipe number
-    cang,             // cold-bin names 1..6
-    shaikongfanwei,   // hot-screen ranges 1..6
-    TextRow,          // Text1..Text15 (row), elements 1..7, 11, 12
-    chandi,           // origins 1..7
-    huayandanhao,     // laboratory report numbers 1..7
-    jiage,            // prices 1..7
-    Text20,           // proportions 1..7
-    Check1,           // chosen for automatic calculation 1..7
-    Check2,           // bin stopped 1..7
-    Check3,           // hot screen stopped 1..7
-    youshibi,
-    liqingjiage,
-    kuangliaosunhao,
-    liqingsunhao,
-    mubiao,           // target gradation 1..15
-    shuoming,
-    zhibiao,
-    nian,
-    yue,
-    ri,
-};
+// The controls of the sheet that a snapshot holds: the undoable fields of
+// the sheet's field catalogue.
+using Field = SheetField;
 
 inline constexpr int kSlotCount = 237;   // slot numbers 0..236
 inline constexpr int kAssigned = 222;

@@ -50,6 +50,23 @@ TEST(SnapshotSlots, SlotRuleTable)
         EXPECT_EQ(slotOf(Field::mubiao, 0, r), 216 + r);
 }
 
+TEST(SnapshotSlots, EveryUndoableFieldOfTheCatalogueHasItsSlot)
+{
+    int undoable = 0;
+    for (const kx::FieldElement &e : kx::fieldElements()) {
+        if (!e.from->undoable)
+            continue;
+        ++undoable;
+        const SlotInfo *info = slotInfo(slotOf(e.field, e.row, e.element));
+        ASSERT_NE(info, nullptr) << kx::controlName(e.field, e.row) << " " << e.element;
+        EXPECT_EQ(info->field, e.field);
+        EXPECT_EQ(info->row, e.row);
+        EXPECT_EQ(info->index, e.element);
+        EXPECT_EQ(info->check, e.from->kind == kx::FieldKind::CheckBox);
+    }
+    EXPECT_EQ(undoable, kAssigned);
+}
+
 TEST(SnapshotSlots, OrderCoversTheAssignedSlotsOnce)
 {
     std::set<int> seen;
