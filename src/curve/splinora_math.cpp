@@ -2,6 +2,7 @@
 
 #include "curve/splinora_module.h"
 #include "curve/splinora_typelib.h"
+#include "platform/com/unknown.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,123 +17,41 @@ constexpr const char *kAboutVersion = "SplinoraMatch Ver 1.21";
 constexpr const char *kAboutAuthor = "Author: Kormix project";
 constexpr const char *kAboutEmail = "Email: splinora@kormix.invalid";
 
-// Enumerator over a fixed list of connection points (here: one).
-class CEnumConnectionPoints final : public IEnumConnectionPoints {
-public:
-    CEnumConnectionPoints(IConnectionPointContainer *owner, IConnectionPoint *point, ULONG pos)
-        : m_owner(owner), m_point(point), m_pos(pos)
-    {
-        splinoraModule().Lock();
-        m_owner->AddRef();
-    }
+// What an enumerator holds of each item: a reference, taken when the item is
+// copied in or handed out and given back when the enumerator goes.
+void hold(IConnectionPoint *p) { p->AddRef(); }
+void letGo(IConnectionPoint *p) { p->Release(); }
+void hold(const CONNECTDATA &c) { c.pUnk->AddRef(); }
+void letGo(const CONNECTDATA &c) { c.pUnk->Release(); }
 
-    HRESULT QueryInterface(REFIID riid, void **ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IEnumConnectionPoints) {
-            *ppv = static_cast<IEnumConnectionPoints *>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_ref; }
-    ULONG Release() override
-    {
-        const ULONG r = --m_ref;
-        if (r == 0)
-            delete this;
-        return r;
-    }
-    HRESULT Next(ULONG c, IConnectionPoint **ppCP, ULONG *pcFetched) override
-    {
-        if (!ppCP || (c != 1 && !pcFetched))
-            return E_POINTER;
-        ULONG fetched = 0;
-        while (fetched < c && m_pos < 1) {
-            ppCP[fetched] = m_point;
-            m_point->AddRef();
-            ++fetched;
-            ++m_pos;
-        }
-        if (pcFetched)
-            *pcFetched = fetched;
-        return fetched == c ? S_OK : S_FALSE;
-    }
-    HRESULT Skip(ULONG c) override
-    {
-        const ULONG left = 1 - m_pos;
-        m_pos += std::min(c, left);
-        return c <= left ? S_OK : S_FALSE;
-    }
-    HRESULT Reset() override
-    {
-        m_pos = 0;
-        return S_OK;
-    }
-    HRESULT Clone(IEnumConnectionPoints **ppEnum) override
+// An enumerator over a copy of the items there were when it was asked for:
+// the connection points of the object, or the connections of one of them.
+template <class Itf, class Item, const IID &Iid>
+class CEnum final : public kx::com::Unknown<CEnum<Itf, Item, Iid>, Itf, Iid> {
+public:
+    // A new enumerator at `pos`, referenced once for the caller.
+    static HRESULT create(const std::vector<Item> &items, std::size_t pos, Itf **ppEnum)
     {
         if (!ppEnum)
             return E_POINTER;
-        *ppEnum = new (std::nothrow) CEnumConnectionPoints(m_owner, m_point, m_pos);
-        if (!*ppEnum)
+        *ppEnum = nullptr;
+        try {
+            *ppEnum = new CEnum(items, pos);
+        } catch (const std::bad_alloc &) {
             return E_OUTOFMEMORY;
+        }
         (*ppEnum)->AddRef();
         return S_OK;
     }
 
-private:
-    ~CEnumConnectionPoints()
+    HRESULT Next(ULONG c, Item *out, ULONG *pcFetched) override
     {
-        m_owner->Release();
-        splinoraModule().Unlock();
-    }
-    std::atomic<ULONG> m_ref{0};
-    IConnectionPointContainer *m_owner;
-    IConnectionPoint *m_point;
-    ULONG m_pos;
-};
-
-// Enumerator over a copy of the connections made at the time it was asked for.
-class CEnumConnections final : public IEnumConnections {
-public:
-    CEnumConnections(const std::vector<CONNECTDATA> &data, std::size_t pos) : m_data(data), m_pos(pos)
-    {
-        splinoraModule().Lock();
-        for (CONNECTDATA &cd : m_data)
-            cd.pUnk->AddRef();
-    }
-
-    HRESULT QueryInterface(REFIID riid, void **ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IEnumConnections) {
-            *ppv = static_cast<IEnumConnections *>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_ref; }
-    ULONG Release() override
-    {
-        const ULONG r = --m_ref;
-        if (r == 0)
-            delete this;
-        return r;
-    }
-    HRESULT Next(ULONG c, CONNECTDATA *rgcd, ULONG *pcFetched) override
-    {
-        if (!rgcd || (c != 1 && !pcFetched))
+        if (!out || (c != 1 && !pcFetched))
             return E_POINTER;
         ULONG fetched = 0;
-        while (fetched < c && m_pos < m_data.size()) {
-            rgcd[fetched] = m_data[m_pos++];
-            rgcd[fetched].pUnk->AddRef();
+        while (fetched < c && m_pos < m_items.size()) {
+            out[fetched] = m_items[m_pos++];
+            hold(out[fetched]);
             ++fetched;
         }
         if (pcFetched)
@@ -141,7 +60,7 @@ public:
     }
     HRESULT Skip(ULONG c) override
     {
-        const std::size_t left = m_data.size() - m_pos;
+        const std::size_t left = m_items.size() - m_pos;
         m_pos += std::min<std::size_t>(c, left);
         return c <= left ? S_OK : S_FALSE;
     }
@@ -150,28 +69,28 @@ public:
         m_pos = 0;
         return S_OK;
     }
-    HRESULT Clone(IEnumConnections **ppEnum) override
-    {
-        if (!ppEnum)
-            return E_POINTER;
-        *ppEnum = new (std::nothrow) CEnumConnections(m_data, m_pos);
-        if (!*ppEnum)
-            return E_OUTOFMEMORY;
-        (*ppEnum)->AddRef();
-        return S_OK;
-    }
+    HRESULT Clone(Itf **ppEnum) override { return create(m_items, m_pos, ppEnum); }
 
 private:
-    ~CEnumConnections()
+    friend kx::com::Unknown<CEnum, Itf, Iid>;
+    CEnum(const std::vector<Item> &items, std::size_t pos) : m_items(items), m_pos(pos)
     {
-        for (CONNECTDATA &cd : m_data)
-            cd.pUnk->Release();
+        splinoraModule().Lock();
+        for (const Item &item : m_items)
+            hold(item);
+    }
+    ~CEnum()
+    {
+        for (const Item &item : m_items)
+            letGo(item);
         splinoraModule().Unlock();
     }
-    std::atomic<ULONG> m_ref{0};
-    std::vector<CONNECTDATA> m_data;
+    std::vector<Item> m_items;
     std::size_t m_pos;
 };
+
+using CEnumConnectionPoints = CEnum<IEnumConnectionPoints, IConnectionPoint *, IID_IEnumConnectionPoints>;
+using CEnumConnections = CEnum<IEnumConnections, CONNECTDATA, IID_IEnumConnections>;
 
 std::u16string_view olestr(const OLECHAR *s)
 {
@@ -473,13 +392,7 @@ HRESULT CSplinoraMath::Invoke(DISPID dispIdMember, REFIID riid, LCID, WORD wFlag
 
 HRESULT CSplinoraMath::EnumConnectionPoints(IEnumConnectionPoints **ppEnum)
 {
-    if (!ppEnum)
-        return E_POINTER;
-    *ppEnum = new (std::nothrow) CEnumConnectionPoints(this, &m_cp, 0);
-    if (!*ppEnum)
-        return E_OUTOFMEMORY;
-    (*ppEnum)->AddRef();
-    return S_OK;
+    return CEnumConnectionPoints::create({&m_cp}, 0, ppEnum);
 }
 
 HRESULT CSplinoraMath::FindConnectionPoint(REFIID riid, IConnectionPoint **ppCP)
@@ -555,16 +468,7 @@ HRESULT CSplinoraMath::EventsConnectionPoint::Unadvise(DWORD dwCookie)
 
 HRESULT CSplinoraMath::EventsConnectionPoint::EnumConnections(IEnumConnections **ppEnum)
 {
-    if (!ppEnum)
-        return E_POINTER;
-    *ppEnum = nullptr;
-    try {
-        *ppEnum = new CEnumConnections(sinks, 0);
-    } catch (const std::bad_alloc &) {
-        return E_OUTOFMEMORY;
-    }
-    (*ppEnum)->AddRef();
-    return S_OK;
+    return CEnumConnections::create(sinks, 0, ppEnum);
 }
 
 // ---- IObjectWithSite

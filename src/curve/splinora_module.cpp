@@ -4,6 +4,7 @@
 #include "curve/splinora_math.h"
 #include "curve/splinora_typelib.h"
 #include "platform/com/registrar.h"
+#include "platform/com/unknown.h"
 #include "platform/com/typelib.h"
 
 #include <dlfcn.h>
@@ -18,37 +19,18 @@ namespace {
 
 // The cached class factory: the module keeps one reference of its own, and every
 // further reference, held by a client, keeps the module locked.
-class CClassFactory final : public IClassFactory {
+class CClassFactory final : public kx::com::Unknown<CClassFactory, IClassFactory, IID_IClassFactory> {
 public:
     explicit CClassFactory(HRESULT (*creator)(IUnknown *, REFIID, void **)) : m_creator(creator) {}
 
-    HRESULT QueryInterface(REFIID riid, void **ppv) override
+    // The module's own reference is the first; the second locks the module,
+    // and the module is unlocked when only its own is left.
+    void counted(ULONG now, bool up)
     {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-            *ppv = static_cast<IClassFactory *>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override
-    {
-        const ULONG r = ++m_ref;
-        if (r == 2)
+        if (up && now == 2)
             splinoraModule().Lock();
-        return r;
-    }
-    ULONG Release() override
-    {
-        const ULONG r = --m_ref;
-        if (r == 0)
-            delete this;
-        else if (r == 1)
+        else if (!up && now == 1)
             splinoraModule().Unlock();
-        return r;
     }
     HRESULT CreateInstance(IUnknown *pUnkOuter, REFIID riid, void **ppv) override
     {
@@ -67,7 +49,6 @@ public:
     }
 
 private:
-    std::atomic<ULONG> m_ref{0};
     HRESULT (*m_creator)(IUnknown *, REFIID, void **);
 };
 

@@ -1,12 +1,12 @@
 #include "platform/control_object.h"
 
+#include "platform/com/unknown.h"
 #include "platform/tooltip_window.h"
 
 #include <QLabel>
 #include <QPointer>
 
 #include <array>
-#include <atomic>
 
 namespace kx {
 
@@ -19,30 +19,10 @@ constexpr std::array<const char *, 2> kNames = {"hWnd", "Parent"};
 constexpr DISPID DISPID_hWnd = 1;
 constexpr DISPID DISPID_Parent = 2;
 
-class ControlObject final : public IDispatch {
+class ControlObject final : public Unknown<ControlObject, IDispatch, IID_IDispatch> {
 public:
-    explicit ControlObject(QWidget *w) : widget_(w) {}
+    explicit ControlObject(QWidget *w) : Unknown(1), widget_(w) {}
 
-    HRESULT QueryInterface(REFIID riid, void **ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDispatch) {
-            *ppv = static_cast<IDispatch *>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
     HRESULT GetTypeInfoCount(UINT *n) override
     {
         if (!n)
@@ -89,8 +69,8 @@ public:
     }
 
 private:
+    friend Unknown;
     ~ControlObject() = default;
-    std::atomic<ULONG> refs_{1};
     QPointer<QWidget> widget_;
 };
 

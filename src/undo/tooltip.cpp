@@ -1,5 +1,6 @@
 #include "undo/tooltip.h"
 
+#include "platform/com/unknown.h"
 #include "platform/tooltip_window.h"
 
 #include <QString>
@@ -93,31 +94,11 @@ std::optional<WindowHandle> hWndOf(IDispatch *object)
     return h;
 }
 
-class CToolTip final : public ICToolTip {
+class CToolTip final : public Unknown<CToolTip, ICToolTip, IID_IDispatch, IID_ICToolTip> {
 public:
-    // ---- IUnknown, IDispatch
-    HRESULT QueryInterface(REFIID riid, void **ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_ICToolTip) {
-            *ppv = static_cast<ICToolTip *>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG left = --refs_;
-        if (left == 0) {
-            terminate();
-            delete this;
-        }
-        return left;
-    }
+    CToolTip() : Unknown(1) {}
+
+    // ---- IDispatch
     HRESULT GetTypeInfoCount(UINT *n) override { return put<UINT>(n, 0); }
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
     HRESULT GetIDsOfNames(REFIID, OLECHAR **names, UINT count, LCID, DISPID *ids) override
@@ -156,7 +137,8 @@ public:
     HRESULT get_Title(BSTR *v) override { return putString(v, title_); }
 
 private:
-    ~CToolTip() = default;
+    friend Unknown;
+    ~CToolTip() { terminate(); }
 
     void releaseFont() { font_ = 0; } // the tip window's font goes with the next one or with the window
     void terminate()
@@ -168,7 +150,6 @@ private:
     std::int32_t substituteFont(const std::string &face, std::int32_t size, std::int16_t bold,
                                 std::int16_t italic);
 
-    std::atomic<ULONG> refs_{1};
     std::unique_ptr<TipWindow> tip_;
     std::int32_t font_ = 0;
     std::int32_t style_ = -1;
