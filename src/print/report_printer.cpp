@@ -36,20 +36,26 @@ std::vector<int> pageStarts(const std::vector<double> &edges, double room)
 }
 
 // Draws the text into the box; a text that does not fit is drawn smaller,
-// never cut.
-void drawFitted(QPainter &p, const QRectF &box, int flags, const QString &text)
+// never cut. Only what falls inside `part` shows (a merge split over pages
+// draws its text on the pages it reaches).
+void drawFitted(QPainter &p, const QRectF &box, const QRectF &part, int flags, const QString &text)
 {
     if (box.width() <= 0 || box.height() <= 0)
         return;
     double k = 1;
+    QRectF need;
     for (int step = 0; step < 80; ++step) {
         const QRectF room(0, 0, box.width() / k, box.height() / k);
-        const QRectF need = p.boundingRect(room, flags, text);
+        need = p.boundingRect(room, flags, text);
         if (need.width() <= room.width() + 1e-6 && need.height() <= room.height() + 1e-6)
             break;
         k *= 0.95;
     }
+    const QRectF drawn(box.left() + need.left() * k, box.top() + need.top() * k, need.width() * k, need.height() * k);
+    if (!drawn.intersects(part))
+        return;
     p.save();
+    p.setClipRect(part);
     p.translate(box.topLeft());
     p.scale(k, k);
     p.drawText(QRectF(0, 0, box.width() / k, box.height() / k), flags, text);
@@ -131,11 +137,8 @@ bool printSheet(QPrinter &printer, const ReportSheet &s, const ShownText &shown)
                         f.setPixelSize(std::max(1, int(origin.fontSize * 96 / 72.0 + 0.5)));
                         p.setFont(f);
                         p.setPen(Qt::black);
-                        p.save();
-                        p.setClipRect(rect);
-                        drawFitted(p, whole.adjusted(2, 1, -2, -1), int(cellAlignment(origin)) | Qt::TextWordWrap,
-                                   text);
-                        p.restore();
+                        drawFitted(p, whole.adjusted(2, 1, -2, -1), rect,
+                                   int(cellAlignment(origin)) | Qt::TextWordWrap, text);
                     }
                     auto line = [&](int weight, QPointF a, QPointF b) {
                         if (weight <= 0)

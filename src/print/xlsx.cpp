@@ -183,7 +183,9 @@ std::uint8_t weightOf(pugi::xml_node side)
     return style == "medium" || style == "thick" || style == "double" ? 2 : 1;
 }
 
-std::vector<Style> readStyles(const std::string &xml)
+// The cell formats of styles.xml; std::nullopt when a colour in it is no
+// colour at all (a damaged file).
+std::optional<std::vector<Style>> readStyles(const std::string &xml)
 {
     pugi::xml_document doc;
     std::vector<Style> styles;
@@ -210,9 +212,13 @@ std::vector<Style> readStyles(const std::string &xml)
             pugi::xml_node p = fills[li].child("patternFill");
             if (std::string(p.attribute("patternType").value()) == "solid") {
                 const std::string rgb = p.child("fgColor").attribute("rgb").value();
-                // "FFRRGGBB"; a colour that is no such number is left out.
-                if (const auto v = rgb.size() == 8 ? hexNumber(std::string_view(rgb).substr(2)) : std::nullopt)
+                // "FFRRGGBB"
+                if (rgb.size() == 8) {
+                    const auto v = hexNumber(std::string_view(rgb).substr(2));
+                    if (!v)
+                        return std::nullopt;
                     st.back = bgrToRgb(*v); // the same swap turns RGB into BGR
+                }
             }
         }
         if (bi < borders.size()) {
@@ -301,8 +307,12 @@ std::optional<ReportSheet> workbookFromBytes(const std::string &bytes, FileError
             shared.push_back(allText(si));
     }
     std::vector<Style> styles;
-    if (auto st = zip.read("xl/styles.xml"))
-        styles = readStyles(*st);
+    if (auto st = zip.read("xl/styles.xml")) {
+        auto read = readStyles(*st);
+        if (!read)
+            return std::nullopt;
+        styles = std::move(*read);
+    }
 
     pugi::xml_document doc;
     if (!doc.load_buffer(sheetXml->data(), sheetXml->size(), kKeepText))
