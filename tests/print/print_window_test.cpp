@@ -253,6 +253,26 @@ TEST(PrintWindow, ScriptsShowTheirValueOrTheirError)
     EXPECT_EQ(w.model()->index(25, 4).data().toString(), "");
 }
 
+TEST(CellScripts, OneEvaluationHasOneBudgetForAllScripts)
+{
+    // Each script alone could run for ten minutes; together they have 100 ms,
+    // and the ones left over say so without running.
+    ReportSheet s(20, 2);
+    for (int c = 1; c <= 20; ++c)
+        s.setScript(c, 1, "while (true) {}");
+    s.setScript(1, 2, "1 + 1");
+    CellScripts scripts(600000, 100);
+    scripts.evaluate(s);
+    for (int c = 1; c <= 20; ++c)
+        EXPECT_EQ(scripts.shown(s, c, 1), CellScripts::kTimeout) << c;
+    EXPECT_EQ(scripts.shown(s, 1, 2), CellScripts::kTimeout);
+    // The next evaluation has a budget of its own.
+    ReportSheet quick(1, 1);
+    quick.setScript(1, 1, "1 + 1");
+    scripts.evaluate(quick);
+    EXPECT_EQ(scripts.shown(quick, 1, 1), "2");
+}
+
 TEST(PrintWindow, SaveAndOpenBothKinds)
 {
     TempDir dir;
