@@ -214,6 +214,19 @@ TEST(StatusTimer, GreysStoppedBinsAndScreensAndKeepsTheUndoNumbers)
     EXPECT_FALSE(f.control("Text20", 3)->isEnabled()); // stopped
     EXPECT_FALSE(f.control("Text20", 5)->isEnabled()); // computed automatically
     EXPECT_TRUE(f.control("Text20", 4)->isEnabled());
+    // Unticked again, the bin and the screen take their own colours back.
+    check(f, "Check2", 3)->setChecked(false);
+    check(f, "Check3", 2)->setChecked(false);
+    f.Timer1_Timer();
+    EXPECT_EQ(foreColor(f.control("Text5", 3)), 0xFF00FFu);
+    EXPECT_EQ(foreColor(f.control("Lab_Text5", 3)), 0xFF0000u);
+    EXPECT_EQ(foreColor(f.control("Lab_Text20", 3)), 0x808000u);
+    EXPECT_EQ(foreColor(f.control("Label2", 13)), 0x000000u);
+    EXPECT_EQ(foreColor(f.control("Lab_shaipeihebi", 2)), 0x0000C0u);
+    EXPECT_TRUE(f.control("Text20", 3)->isEnabled());
+    check(f, "Check2", 3)->setChecked(true);
+    f.Timer1_Timer();
+    EXPECT_EQ(foreColor(f.control("Text5", 3)), 0x808080u);
     // View mode: the undo numbers go back to 0; edit mode shows them and hides a stopped bin's Check1.
     f.caozuo_weizhi = 3;
     f.caozuo_zuida = 4;
