@@ -232,6 +232,17 @@ TEST_F(SieveFile, DamagedFilesFillWhatTheyCan)
     SieveFileLines lf{};
     lf[0] = "1";
     lf[1] = "2";
+    SieveFileLines cr{};
+    cr[0] = "1";
+    cr[1] = "";
+    cr[2] = "3";
+    cr[3] = "4";
+    SieveFileLines utf8{};
+    utf8[0] = "筛底 pan";
+    utf8[1] = "12.5";
+    SieveFileLines utf8Damaged = utf8;
+    utf8Damaged[2] = "";
+    utf8Damaged[3] = "第2组";
     SieveFileLines longer{};
     for (int k = 0; k < 34; ++k)
         longer[k] = std::to_string(k);
@@ -245,6 +256,11 @@ TEST_F(SieveFile, DamagedFilesFillWhatTheyCan)
         {"invalid bytes", "\x81\x30\r\n2\r\n\xFF\xFF", invalid},
         {"GB18030", "\xC9\xB8\xB5\xD7", gb},
         {"LF only", "1\n2", lf},
+        {"CR only", "1\r\r3\r4\r", cr},
+        {"CR, LF and CR LF mixed", "1\r\n\n3\r4", cr},
+        {"UTF-8 with a byte order mark", "\xEF\xBB\xBF筛底 pan\r\n12.5\r\n", utf8},
+        {"UTF-8 without a byte order mark", "筛底 pan\n12.5\n", utf8},
+        {"UTF-8 with one damaged line", "筛底 pan\n12.5\n\xC9\xB8\xB5\xD7\n第2组\n", utf8Damaged},
         {"more than 34 lines", longerBytes, longer},
     };
     for (const auto &c : cases) {
@@ -254,17 +270,23 @@ TEST_F(SieveFile, DamagedFilesFillWhatTheyCan)
     EXPECT_EQ(readSieveFile(path("missing.qsd")), SieveFileLines{});
 }
 
-TEST_F(SieveFile, OversizedFileIsReadUpToTheLimit)
+TEST_F(SieveFile, ALineOverTheLimitCostsOnlyThatLine)
 {
     const auto file = path("shaifen.qsd");
-    // A first line of 70 000 bytes: nothing of it is within reach.
-    writeBytes(file, std::string(70000, '7') + "\r\n2\r\n");
-    EXPECT_EQ(readSieveFile(file), SieveFileLines{});
-    // Short lines first, then a line that runs past 64 KiB.
-    writeBytes(file, "1\r\n2\r\n" + std::string(70000, '9') + "\r\n4\r\n");
+    // A first line of 100 000 characters: the other lines are read.
+    writeBytes(file, std::string(100000, '7') + "\r\n2\r\n3\r\n");
     SieveFileLines expected{};
-    expected[0] = "1";
     expected[1] = "2";
+    expected[2] = "3";
+    EXPECT_EQ(readSieveFile(file), expected);
+    // Within the lines, and as the last line without a line end; a line of
+    // exactly the limit is read.
+    const std::string limit(kSieveFileMaxLineBytes, '5');
+    writeBytes(file, "1\r\n" + std::string(70000, '9') + "\r\n" + limit + "\r\n4\r\n" + std::string(70000, '8'));
+    expected = {};
+    expected[0] = "1";
+    expected[2] = limit;
+    expected[3] = "4";
     EXPECT_EQ(readSieveFile(file), expected);
 }
 
