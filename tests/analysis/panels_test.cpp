@@ -399,6 +399,26 @@ TEST(AggregateGrades, ShippedTableHasEveryGrade)
     EXPECT_EQ(t->grades[15].passing.back(), "0~15");
 }
 
+using GradeTableFile = TempFolder;
+
+TEST_F(GradeTableFile, OverOneMebibyteIsRefusedUnread)
+{
+    // A valid table grown by comment lines: at the limit it is read, one byte more is refused.
+    std::string table = "sieves 10 5\r\ncoarse S1 5~10 100 90~100\r\n";
+    const std::string comment = "# " + std::string(1022, 'x') + "\r\n";
+    while (table.size() + comment.size() <= kAggregateTableMaxBytes)
+        table += comment;
+    table += std::string(kAggregateTableMaxBytes - table.size() - 2, '#') + "\r\n";
+    ASSERT_EQ(table.size(), kAggregateTableMaxBytes);
+    const auto file = path(aggregateTableFileName());
+    writeBytes(file, table);
+    std::string error;
+    EXPECT_TRUE(readAggregateTable(file, &error)) << error;
+    writeBytes(file, table + "#");
+    EXPECT_FALSE(readAggregateTable(file, &error));
+    EXPECT_EQ(error, "larger than 1 MiB (1048577 bytes): " + file);
+}
+
 TEST(AggregateGrades, FaultsAreReportedWithTheirLine)
 {
     struct Case {
