@@ -152,6 +152,32 @@ TEST(SieveCalc, HugeMassesLeaveLabelsEmptyInsteadOfInfinity)
             EXPECT_TRUE(t.find("inf") == std::string::npos && t.find("nan") == std::string::npos) << t;
 }
 
+TEST(SieveCalc, ATextBeyondTheRangeEmptiesOnlyWhatIsComputedFromIt)
+{
+    // Group 2 retains "1e400" on 31.5 mm (row 2): its partial value there, its
+    // cumulative and passing values from there down, its totals and the means
+    // from there down are empty; everything else is computed.
+    const auto r = computeSieve({group("1000", {{0, "10"}, {5, "20"}}), group("1000", {{0, "10"}, {2, "1e400"}, {5, "30"}})});
+    const SieveGroupResult &g = r.group[1];
+    EXPECT_EQ(g.fenji[0], "1.0");
+    EXPECT_EQ(g.fenji[2], "");
+    EXPECT_EQ(g.fenji[5], "3.0");
+    EXPECT_EQ(g.leiji[1], "1.0");
+    EXPECT_EQ(g.tongguo[1], "99.0");
+    for (int i = 2; i < 16; ++i)
+        EXPECT_EQ(g.leiji[i], "") << i;
+    for (int i = 2; i < 15; ++i)
+        EXPECT_EQ(g.tongguo[i], "") << i;
+    for (const auto &t : g.zong)
+        EXPECT_EQ(t, "");
+    EXPECT_EQ(g.fenji[16], "");
+    EXPECT_EQ(r.group[0].tongguo[14], "97.0");
+    EXPECT_EQ(r.pingjun[0], "99.0");
+    EXPECT_EQ(r.pingjun[1], "99.0");
+    for (int i = 2; i < 15; ++i)
+        EXPECT_EQ(r.pingjun[i], "") << i; // never group 1's value halved
+}
+
 TEST(SieveCalc, MeanOfTheShownPassingValues)
 {
     // Group 1 passes 95.0, group 2 96.0 at 53 mm.
