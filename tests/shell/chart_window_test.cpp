@@ -127,15 +127,21 @@ void workedExample(Form1 &f)
         setBoxText(s.shaikongfanwei[j], QString::fromLatin1(ranges[j - 1]));
 }
 
+// The window settled on a recipe, then the worked example and its hot-bin analysis.
+void showWorkedExample(Form1 &f)
+{
+    showWindow(f);
+    settle(f);
+    workedExample(f);
+    f.Command4_Click();
+}
+
 TEST(HotBinFrame, WorkedExampleOnTheWindow)
 {
     Folder folder("hotbins_window");
     folder.oneRecipe();
     Form1 f;
-    showWindow(f);
-    settle(f);
-    workedExample(f);
-    f.Command4_Click();
+    showWorkedExample(f);
     const RecipeSheet &s = f.sheet();
     const DetailPanel &d = f.detail();
     const char *shares[] = {"31", "19", "17", "19", "6", "停用", "8"};
@@ -193,10 +199,7 @@ TEST(HotBinFrame, AStopSwitchComputesWhatDoesNotDependOnANumberBeyondTheRange)
     Folder folder("hotbins_overflow");
     folder.oneRecipe();
     Form1 f;
-    showWindow(f);
-    settle(f);
-    workedExample(f);
-    f.Command4_Click();
+    showWorkedExample(f);
     const RecipeSheet &s = f.sheet();
     const DetailPanel &d = f.detail();
     // 1.18 mm of cold bin 1 beyond the double range: only hot bin 1 (0-3) holds it.
