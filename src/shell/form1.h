@@ -47,7 +47,28 @@ class NotesFrame;
 class SieveCalcPanel;
 class SpecImagePanel;
 
-class Form1 : public QMainWindow {
+// What an optimisation run (form1_optimise.cpp) may do to the window besides
+// reading and writing its sheet: the run's method and stop request, the status
+// timer and its one tick, the pointer, the normalisation, and the tests' hook.
+class OptimiseHost {
+public:
+    virtual RecipeSheet &runSheet() = 0;
+    virtual BusyPanel &runPanel() = 0;
+    // The method of the run in progress ("旧版", "新版价格", "新版养分"); empty ends it.
+    virtual void setRunMethod(const QString &method) = 0;
+    virtual bool stopRequested() const = 0;
+    virtual void clearStopRequest() = 0;
+    virtual void setStatusTimer(bool on) = 0;
+    virtual void setBusyPointer(bool busy) = 0;
+    virtual void normalise() = 0;  // geshihuashuzi_Click
+    virtual void statusTick() = 0; // Timer1_Timer
+    virtual void pumped() = 0;     // after every pump of the run
+
+protected:
+    ~OptimiseHost() = default;
+};
+
+class Form1 : public QMainWindow, private OptimiseHost {
     Q_OBJECT
 public:
     // Builds every control and runs Form_Load.
@@ -88,10 +109,16 @@ public:
     void openRecords();
 
     // ---- form-level state ----
-    bool bianji_moshi = false;    // edit mode
+    bool editMode() const { return bianji_moshi; }
+    // The optimisation's stop request ("停止" means stop), kept until the next run.
+    const QString &stopRequest() const { return tingzhi; }
+    // The method of the optimisation run in progress, empty between runs.
+    const QString &runMethod() const { return suanfa; }
+    // The one-shot permission that lets the normalisation run in edit mode
+    // (the save command gives it); whether it is still unused.
+    void allowNormalisationOnce();
+    bool normalisationAllowed() const { return !geshihua_xuke.isEmpty(); }
     QString kaishi_biaozhi;       // start flag, "开始" until the start-up work ran
-    QString tingzhi;              // optimisation stop request, "停止" means stop
-    QString suanfa;               // method of the optimisation run in progress, empty between runs
     std::function<void()> onRunPump; // tests: runs after every pump of an optimisation run
     std::unique_ptr<CurveClient> quxian; // the curve object, created by the chart on first use
     QPointer<print::PrintWindow> qvt_dayin; // the print window, when loaded
@@ -122,7 +149,6 @@ public:
     std::array<std::string, 12> bianji_qian_jilu; // the 12 texts of the row shown before it
     long zhizheng = 0;                          // position kept across a delete
     double bianhaomax = 0;                      // largest recipe number value
-    QString geshihua_xuke;                      // one-shot permission of the normalisation
     std::vector<QString> xinghao_mingcheng;     // preset names, read at start
     std::vector<QString> xinghao_fanwei;        // their range signatures
     int caozuo_weizhi = 0;                      // undo position
@@ -237,9 +263,28 @@ private:
     bool opened_ = false;
     bool unloading_ = false;
 
-    // The optimisation run (form1_optimise.cpp).
-    friend class OptimiseRun;
+    // Mode flags.
+    bool bianji_moshi = false; // edit mode
+    QString geshihua_xuke;     // one-shot permission of the normalisation
+    QString tingzhi;           // optimisation stop request, "停止" means stop
+    QString suanfa;            // method of the optimisation run in progress, empty between runs
+
+    // The optimisation run (form1_optimise.cpp) and what it may do to the window.
     bool optimising_ = false;
+    RecipeSheet &runSheet() override { return *sheet_; }
+    BusyPanel &runPanel() override { return *busyPanel_; }
+    void setRunMethod(const QString &method) override { suanfa = method; }
+    bool stopRequested() const override;
+    void clearStopRequest() override { tingzhi.clear(); }
+    void setStatusTimer(bool on) override;
+    void setBusyPointer(bool busy) override;
+    void normalise() override { geshihuashuzi_Click(); }
+    void statusTick() override { Timer1_Timer(); }
+    void pumped() override
+    {
+        if (onRunPump)
+            onRunPump();
+    }
 
     // Record work (form1_records.cpp, form1_queries.cpp).
     // Timer1 off and the hourglass on for the scope; both are restored on

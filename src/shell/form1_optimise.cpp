@@ -37,7 +37,7 @@ struct RunEnded {};
 
 class OptimiseRun {
 public:
-    explicit OptimiseRun(Form1 &f) : f_(f), s_(*f.sheet_), panel_(*f.busyPanel_) {}
+    explicit OptimiseRun(OptimiseHost &w) : w_(w), s_(w.runSheet()), panel_(w.runPanel()) {}
 
     void run();
     // The error path.
@@ -49,25 +49,24 @@ private:
     void pump()
     {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (f_.onRunPump)
-            f_.onRunPump();
+        w_.pumped();
     }
 
     // The three early ways out, in this order: method cleared, pointer,
     // panel, Timer1, then the message.
     [[noreturn]] void endEarly(const QString &message)
     {
-        f_.suanfa.clear();
-        f_.unsetCursor();
+        w_.setRunMethod({});
+        w_.setBusyPointer(false);
         panel_.setVisible(false);
-        f_.Timer1->start();
+        w_.setStatusTimer(true);
         dialogs().message(message);
         throw RunEnded{};
     }
 
     void stopIfAsked()
     {
-        if (f_.tingzhi == kStop)
+        if (w_.stopRequested())
             endEarly(QStringLiteral("配方计算被停止！"));
     }
 
@@ -100,7 +99,7 @@ private:
     double wangge_sousuo();
     double lingo_qiujie();
 
-    Form1 &f_;
+    OptimiseHost &w_;
     RecipeSheet &s_;
     BusyPanel &panel_;
     RunContext ctx_;
@@ -110,39 +109,37 @@ private:
 
 void OptimiseRun::run()
 {
-    // 2. The snapshot.
+    // The sheet as the run starts, then its numbers normalised and any earlier stop request forgotten.
     readSnapshot(ctx_, s_.read());
-    // 3.
-    f_.geshihuashuzi_Click();
-    // 4.
-    f_.tingzhi.clear();
-    // 5. Selection.
+    w_.normalise();
+    w_.clearStopRequest();
     const std::array<bool, kBinColumns> ticked = tickedNow();
-    // 6. Busy.
-    f_.Timer1->stop();
-    f_.setCursor(Qt::WaitCursor);
+    // Busy: no status ticks, the hourglass, the panel shown.
+    w_.setStatusTimer(false);
+    w_.setBusyPointer(true);
     busyPause(0.1, [&] { panel_.setVisible(true); });
-    // 7 to 10. Fixed proportions, F, B, d.
+    // Fixed proportions, the free bins and their steps.
     setSelection(ctx_, ticked, proportionsNow());
-    // 11. Elapsed time is measured on a monotonic clock.
+    // Elapsed time is measured on a monotonic clock.
     t0_ = std::chrono::steady_clock::now();
-    // 12. Method and panel texts.
-    if (!s_.Check5->isChecked()) {
-        f_.suanfa = QStringLiteral("旧版");
+    // Method and panel texts: only the grid search can be stopped.
+    const bool solver = s_.Check5->isChecked();
+    if (!solver) {
+        w_.setRunMethod(QStringLiteral("旧版"));
         panel_.Label1_jisuan[0]->setText(QStringLiteral("正在计算，请等待...(按Esc键停止计算)"));
         panel_.Label1_jisuan[1]->setText(QStringLiteral("正在计算预计剩余时间..."));
         panel_.Command1_jisuan->setEnabled(true);
     } else {
-        f_.suanfa = s_.Check4->isChecked() ? QStringLiteral("新版价格") : QStringLiteral("新版养分");
+        w_.setRunMethod(s_.Check4->isChecked() ? QStringLiteral("新版价格") : QStringLiteral("新版养分"));
         panel_.Label1_jisuan[0]->setText(QStringLiteral("正在计算，请等待..."));
         panel_.Label1_jisuan[1]->setText(QString());
         panel_.Command1_jisuan->setEnabled(false);
     }
-    // 13.
+    // Let the panel paint before the work starts.
     pump();
-    // 14.
+    // The search, when any bin is ticked, and the rounding fix of its sum.
     if (ctx_.n >= 1) {
-        const double sum = f_.suanfa.startsWith(QStringLiteral("新版")) ? lingo_qiujie() : wangge_sousuo();
+        const double sum = solver ? lingo_qiujie() : wangge_sousuo();
         panel_.Label1_jisuan[1]->setText(QStringLiteral("计算完毕"));
         pump();
         if (sum != 100.0) {
@@ -155,18 +152,17 @@ void OptimiseRun::run()
                 setBoxText(s_.Text20[fix.taker + 1], QString::fromStdString(fix.newText));
         }
     }
-    // 15. Restore.
-    f_.unsetCursor();
+    // Restore the window, normalise what was written back.
+    w_.setBusyPointer(false);
     panel_.setVisible(false);
-    f_.Timer1->start();
-    // 16.
-    f_.geshihuashuzi_Click();
-    // 17.
+    w_.setStatusTimer(true);
+    w_.normalise();
+    // Without a ticked bin the score of the sheet as it stands is still evaluated.
     if (ctx_.n == 0)
         evaluate(x_);
-    // 18, 19, 20.
-    f_.suanfa.clear();
-    f_.Timer1_Timer();
+    // The run ends: one status tick (the status line and an undo snapshot of the result), then a short pause.
+    w_.setRunMethod({});
+    w_.statusTick();
     busyPause(0.3);
 }
 
@@ -181,7 +177,7 @@ double OptimiseRun::wangge_sousuo()
     QLabel *remaining = panel_.Label1_jisuan[1];
     const auto poll = [&](std::uint64_t evaluated) {
         pump();
-        if (f_.tingzhi == kStop)
+        if (w_.stopRequested())
             return false;
         // The estimate at the last multiple of 2000 evaluated.
         const std::uint64_t c = evaluated - evaluated % 2000;
@@ -259,6 +255,24 @@ void Form1::jisuanpeifang_Click()
 void Form1::Command1_jisuan_Click()
 {
     tingzhi = kStop;
+}
+
+bool Form1::stopRequested() const { return tingzhi == kStop; }
+
+void Form1::setStatusTimer(bool on)
+{
+    if (on)
+        Timer1->start();
+    else
+        Timer1->stop();
+}
+
+void Form1::setBusyPointer(bool busy)
+{
+    if (busy)
+        setCursor(Qt::WaitCursor);
+    else
+        unsetCursor();
 }
 
 } // namespace kx

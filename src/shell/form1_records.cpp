@@ -278,6 +278,8 @@ void Form1::setTypeCaption()
 
 // ---------------------------------------------------------------- normalisation
 
+void Form1::allowNormalisationOnce() { geshihua_xuke = QString::fromUtf8(kNormalisePermission); }
+
 void Form1::geshihuashuzi_Click()
 {
     std::string permission = geshihua_xuke.toStdString();
@@ -445,12 +447,12 @@ void Form1::baocun_Click()
     if (!mayStart())
         return;
     // 1. Normalise with the one-shot permission, before the question.
-    geshihua_xuke = QString::fromUtf8(kNormalisePermission);
+    allowNormalisationOnce();
     skip([&] { geshihuashuzi_Click(); });
-    // 2.
+    // The question; anything but Yes keeps the edit.
     if (!dialogs().yesNo(QStringLiteral("确实要_保存_吗?")))
         return;
-    // 3., 4.
+    // Busy, with the saving caption for a moment.
     Busy busy(*this);
     skip([&] { pause(0.1, QStringLiteral("  正在保存,请稍侯...")); });
     // 5., 6. A row that cannot be stored stays pending with every value, in

@@ -57,8 +57,8 @@ protected:
         f_.timer("Timer1")->start();
         f_.onRunPump = [this] {
             ++seen_.pumps;
-            if (!f_.suanfa.isEmpty()) {
-                seen_.methods << f_.suanfa;
+            if (!f_.runMethod().isEmpty()) {
+                seen_.methods << f_.runMethod();
                 seen_.busyEveryTime &= f_.cursor().shape() == Qt::WaitCursor &&
                                        !f_.busyPanel().isHidden() && !f_.timer("Timer1")->isActive();
             }
@@ -107,7 +107,7 @@ protected:
         EXPECT_EQ(Qt::ArrowCursor, f_.cursor().shape()) << "pointer back to the default";
         EXPECT_TRUE(f_.busyPanel().isHidden());
         EXPECT_TRUE(f_.timer("Timer1")->isActive());
-        EXPECT_TRUE(f_.suanfa.isEmpty());
+        EXPECT_TRUE(f_.runMethod().isEmpty());
         EXPECT_EQ(busyAtEveryPump, seen_.busyEveryTime);
     }
     // A program folder holding `library` as LINGD11.so and the model file.
@@ -164,7 +164,7 @@ TEST_F(OptimiseWindow, SevenBinsShowTheRemainingTimeAndStopOnRequest)
         EXPECT_EQ(before, proportions());
         expectRestored();
         EXPECT_TRUE(dialogs_.allAnswered());
-        EXPECT_EQ("停止", f_.tingzhi) << "kept until the next run";
+        EXPECT_EQ("停止", f_.stopRequest()) << "kept until the next run";
     }
 }
 

@@ -310,9 +310,9 @@ TEST(Normalisation, RunsInViewModeAndInEditModeOnlyWithThePermission)
     f.geshihuashuzi_Click();
     EXPECT_EQ(text(f, "Text3", 2), "35.0");
     EXPECT_EQ(text(f, "fuhefeimingcheng"), " AC-13 ");
-    f.geshihua_xuke = "可以";
+    f.allowNormalisationOnce();
     f.geshihuashuzi_Click();
-    EXPECT_TRUE(f.geshihua_xuke.isEmpty());
+    EXPECT_FALSE(f.normalisationAllowed());
     EXPECT_EQ(text(f, "Text3", 2), "35");
     EXPECT_EQ(text(f, "fuhefeimingcheng"), "AC-13");
     EXPECT_EQ(text(f, "yue"), "05");
@@ -344,7 +344,7 @@ TEST(SaveAndCancel, SavedNewRowHoldsTheNormalisedValuesAndIsShownAgain)
     dialogs.expectYesNo("确实要_添加_吗?", true);
     check(f, "Check1", 2)->setChecked(true);
     f.bianji_Click(0);
-    EXPECT_TRUE(f.bianji_moshi);
+    EXPECT_TRUE(f.editMode());
     EXPECT_EQ(f.bianji_dongzuo, "添加");
     EXPECT_FALSE(check(f, "Check1", 2)->isChecked());
     EXPECT_EQ(text(f, "peifangbianhao"), "208");
@@ -357,7 +357,7 @@ TEST(SaveAndCancel, SavedNewRowHoldsTheNormalisedValuesAndIsShownAgain)
     dialogs.expectYesNo("确实要_保存_吗?", true);
     f.baocun_Click();
     EXPECT_TRUE(dialogs.allAnswered());
-    EXPECT_FALSE(f.bianji_moshi);
+    EXPECT_FALSE(f.editMode());
     EXPECT_TRUE(f.timer("Timer1")->isActive());
     EXPECT_EQ(f.cursor().shape(), Qt::ArrowCursor);
     const auto stored = query(folder.db(), "SELECT 沥青型号, \"6号4\", \"4号20\", 价格1, 月, 日 FROM 配方 WHERE 配方编号 = '208'");
@@ -385,7 +385,7 @@ TEST(SaveAndCancel, SaveAnsweredNoKeepsEditModeWithTheNormalisedTexts)
     f.bianji_Click(3);
     set(f, "ri", -1, "9");
     f.baocun_Click();
-    EXPECT_TRUE(f.bianji_moshi);
+    EXPECT_TRUE(f.editMode());
     EXPECT_EQ(text(f, "ri"), "09");
     EXPECT_EQ(column(folder.db(), "SELECT 日 FROM 配方"), std::vector<std::string>{"01"});
 }
@@ -406,7 +406,7 @@ TEST(SaveAndCancel, FailedSaveKeepsEditModeAndEveryValue)
         dialogs.expectYesNo("确实要_保存_吗?", true).expectMessage("保存_出现错误!错误号:3218"); // busy: try again
         f.baocun_Click();
         EXPECT_TRUE(dialogs.allAnswered());
-        EXPECT_TRUE(f.bianji_moshi);
+        EXPECT_TRUE(f.editMode());
         EXPECT_EQ(text(f, "Text1", 1), "42");
         EXPECT_EQ(text(f, "peifangbianhao"), "2");
         EXPECT_TRUE(f.timer("Timer1")->isActive());
@@ -416,7 +416,7 @@ TEST(SaveAndCancel, FailedSaveKeepsEditModeAndEveryValue)
     // The lock gone, the same save goes through.
     dialogs.expectYesNo("确实要_保存_吗?", true);
     f.baocun_Click();
-    EXPECT_FALSE(f.bianji_moshi);
+    EXPECT_FALSE(f.editMode());
     EXPECT_EQ(column(folder.db(), "SELECT \"6号1\" FROM 配方 WHERE 配方编号 = '2'"), std::vector<std::string>{"42"});
 }
 
@@ -434,9 +434,9 @@ TEST(SaveAndCancel, CancelledAddLeavesNoRowAndShowsTheRowBefore)
     dialogs.expectYesNo("确实要_添加_吗?", true).expectYesNo("确实要_取消_吗?", false).expectYesNo("确实要_取消_吗?", true);
     f.bianji_Click(0);
     f.quxiao_Click();
-    EXPECT_TRUE(f.bianji_moshi);
+    EXPECT_TRUE(f.editMode());
     f.quxiao_Click();
-    EXPECT_FALSE(f.bianji_moshi);
+    EXPECT_FALSE(f.editMode());
     EXPECT_EQ(text(f, "peifangbianhao"), "2");
     EXPECT_EQ(column(folder.db(), "SELECT count(*) FROM 配方"), std::vector<std::string>{"3"});
     // Cancel of a modify shows the stored values again, on the same row.
@@ -514,7 +514,7 @@ TEST(Delete, DeleteAllGoesRowByRowKeepsTheLastAndStopsOnEsc)
     EXPECT_FALSE(f.timer("Timer3")->isActive());
     EXPECT_TRUE(f.centralWidget()->isEnabled());
     EXPECT_TRUE(f.menuBar()->isEnabled());
-    EXPECT_TRUE(f.tingzhi.isEmpty()); // Esc went to delete-all, not to the optimisation
+    EXPECT_TRUE(f.stopRequest().isEmpty()); // Esc went to delete-all, not to the optimisation
     EXPECT_EQ(text(f, "Label1", 0), "Gradalis");
     // A tick that cannot delete stops delete-all as Esc does, without a message.
     dialogs.expectYesNo("确实要_删除全部记录_吗?", true);
@@ -612,7 +612,7 @@ TEST(StartupWork, NoPresetFolderKeepsTheOneDefaultItem)
     f.bianji_Click(0);
     EXPECT_EQ(text(f, "peifangbianhao"), "1");
     f.quxiao_Click();
-    EXPECT_FALSE(f.bianji_moshi);
+    EXPECT_FALSE(f.editMode());
     EXPECT_EQ(column(folder.db(), "SELECT count(*) FROM 配方"), std::vector<std::string>{"0"});
 }
 
@@ -779,7 +779,7 @@ TEST(Queries, WithoutADatabaseCommandsFailQuietlyOrSaySo)
     f.bianji_Click(5);
     f.bianji_Click(6);
     EXPECT_TRUE(dialogs.allAnswered());
-    EXPECT_FALSE(f.bianji_moshi);
+    EXPECT_FALSE(f.editMode());
     EXPECT_TRUE(f.timer("Timer1")->isActive());
     f.Timer1_Timer();
     EXPECT_EQ(f.data1()->Caption(), QString(10, QLatin1Char(' '))); // no record set: only the centring blanks
@@ -806,7 +806,7 @@ TEST(SaveAndCancel, NoRecordCommandStartsInsideABusyPause)
     f.bianji_Click(5);
     EXPECT_EQ(ran, 1);
     EXPECT_TRUE(dialogs.allAnswered()); // no box of the queued commands showed
-    EXPECT_FALSE(f.bianji_moshi);
+    EXPECT_FALSE(f.editMode());
     EXPECT_EQ(column(folder.db(), "SELECT count(*) FROM 配方"), std::vector<std::string>{"1"});
 }
 

@@ -214,7 +214,7 @@ TEST(Window, DesignTextsColoursAndStartState)
     EXPECT_EQ(f.timer("Timer2")->interval(), 100);
     EXPECT_EQ(f.windowTitle(), "Gradalis");
     EXPECT_EQ(f.kaishi_biaozhi, "开始");
-    EXPECT_FALSE(f.bianji_moshi);
+    EXPECT_FALSE(f.editMode());
 }
 
 TEST(Window, MenusKeepTheirArrayIndices)
@@ -338,7 +338,7 @@ TEST(Startup, ShowsTheNewestRecipeInViewMode)
     EXPECT_TRUE(f.ctl<QCheckBox>("Check2", 6)->isChecked());
     EXPECT_FALSE(f.ctl<QCheckBox>("Check2", 5)->isChecked());
     // View mode: boxes hidden, their labels show the values.
-    EXPECT_FALSE(f.bianji_moshi);
+    EXPECT_FALSE(f.editMode());
     EXPECT_FALSE(shown(f, "Text1", 1));
     EXPECT_TRUE(shown(f, "Lab_Text1", 1));
     EXPECT_EQ(text(f, "Lab_Text1", 1), "33.5");
@@ -489,7 +489,7 @@ TEST(Modes, SwitchTable)
         f.ctl<QLineEdit>("Text1_cha")->setVisible(true);
         f.control("Lab_cha")->setVisible(true);
         f.nengfoubianji(edit);
-        EXPECT_EQ(f.bianji_moshi, edit);
+        EXPECT_EQ(f.editMode(), edit);
         for (const auto &g : editOnly)
             for (int i : g.indices)
                 EXPECT_EQ(shown(f, g.name, i), edit) << g.name.toStdString() << "(" << i << ") edit=" << edit;
@@ -579,12 +579,11 @@ TEST(Events, EscFromAnyControlRequestsTheStop)
     box->setFocus();
     QApplication::processEvents();
     QTest::keyClick(box, Qt::Key_A);
-    EXPECT_TRUE(f.tingzhi.isEmpty());
-    QTest::keyClick(box, Qt::Key_Escape);
-    EXPECT_EQ(f.tingzhi, "停止");
-    f.tingzhi.clear();
+    EXPECT_TRUE(f.stopRequest().isEmpty());
     f.Form_KeyPress(13);
-    EXPECT_TRUE(f.tingzhi.isEmpty());
+    EXPECT_TRUE(f.stopRequest().isEmpty());
+    QTest::keyClick(box, Qt::Key_Escape);
+    EXPECT_EQ(f.stopRequest(), "停止");
     f.nengfoubianji(false);
     f.hide();
 }
