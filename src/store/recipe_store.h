@@ -18,6 +18,9 @@ struct sqlite3_stmt;
 
 namespace kx {
 
+struct TableColumn;
+struct SchemaObject;
+
 // Values of one row in recipeColumns() order (218 texts).
 using RowTexts = std::vector<std::string>;
 
@@ -26,9 +29,11 @@ public:
     // Opens an existing recipe database; never creates one. Throws when the
     // file is missing, unreadable or has no table 配方 with our columns. A
     // file where 配方 is still one wide table (the earlier layout) is moved to
-    // the present one in one transaction, a copy of it kept beside it
-    // ("<file>.bak") until that has committed; a file that cannot be moved is
-    // left as it was and the open throws.
+    // the present one in one transaction, with every column and index it
+    // has; a marked copy of it ("<file>.bak") stays beside it until that has
+    // committed, and then it goes with any marked copy that an interrupted
+    // move left. A file that cannot be moved is left as it was and the open
+    // throws, saying why.
     static std::unique_ptr<RecipeDatabase> open(const std::string &path);
     // Creates a new database file with an empty table 配方 (the build's starter
     // database and tests). Throws when the file exists or cannot be written.
@@ -80,6 +85,10 @@ public:
 private:
     RecipeDatabase(sqlite3 *db, std::string path);
     void migrate();
+    std::string unmovableReason(const std::vector<TableColumn> &old);
+    void makeLayout(const std::vector<SchemaObject> &objects);
+    void makeLayout();
+    void ensureLayout();
     sqlite3 *db_;
     std::string path_;
     std::vector<std::pair<std::string, sqlite3_stmt *>> cache_;
