@@ -75,6 +75,46 @@ const char *affinityName(std::string_view declared)
     return "NUMERIC";
 }
 
+std::string cutPiece(std::string_view before, std::string_view after)
+{
+    std::size_t head = 0, tail = 0;
+    while (head < after.size() && before[head] == after[head])
+        ++head;
+    while (tail < after.size() - head && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
+    // Whole characters of UTF-8 on either side of the piece.
+    const auto inside = [&](std::size_t k) { return (static_cast<unsigned char>(before[k]) & 0xC0) == 0x80; };
+    while (head > 0 && inside(head))
+        --head;
+    while (tail > 0 && inside(before.size() - tail))
+        --tail;
+    return std::string(before.substr(head, before.size() - head - tail));
+}
+
+bool holdsConstraint(std::string_view definition)
+{
+    // Words are read plainly, quotes and all: a default text holding such a
+    // word counts too, which only refuses more.
+    const std::string text = lower(definition);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto wordChar = [&](std::size_t k) { return std::isalnum(static_cast<unsigned char>(text[k])) || text[k] == '_'; };
+        if (!wordChar(i)) {
+            ++i;
+            continue;
+        }
+        std::size_t e = i;
+        while (e < text.size() && wordChar(e))
+            ++e;
+        const std::string_view word(text.data() + i, e - i);
+        for (const char *w : {"check", "collate", "references", "unique", "primary", "generated", "as", "constraint"})
+            if (word == w)
+                return true;
+        i = e;
+    }
+    return false;
+}
+
 std::string dataTableSql()
 {
     std::string sql = "CREATE TABLE " + q(kRecipeDataTable) + " (\"id\" INTEGER PRIMARY KEY";

@@ -36,6 +36,15 @@ std::string dataTableSql();
 // The table of the two query columns, each declared with the type `valueType`, `typeType`.
 std::string queryTableSql(const char *valueType = "TEXT", const char *typeType = "TEXT");
 
+// The text that `after` lacks of `before`, when `after` is `before` with one
+// piece cut out (as DROP COLUMN cuts a column's definition out of its table's).
+// Where the text around the cut repeats, the piece found may be shifted
+// along it, in whole characters.
+std::string cutPiece(std::string_view before, std::string_view after);
+// Whether a column definition holds a constraint beyond its type, NOT NULL
+// and DEFAULT (CHECK, COLLATE, REFERENCES, UNIQUE, a generated value, ...).
+bool holdsConstraint(std::string_view definition);
+
 // A view or trigger of the layout, with the exact text it is created by.
 struct SchemaObject {
     std::string name;

@@ -180,13 +180,21 @@ void RecipeDatabase::migrate()
         // The view comes before the query columns leave 配方数据, so that
         // the schema still reads whole at each step.
         makeLayout(layoutObjects(data));
-        for (const char *column : {kQueryValueColumn, kQueryTypeColumn})
+        // SQLite refuses to drop a column that an index, a table constraint or
+        // a view still needs; the column's own constraints would go with it
+        // unsaid, so they refuse the move too.
+        for (const char *column : {kQueryValueColumn, kQueryTypeColumn}) {
+            const std::string before = schemaSql(kRecipeDataTable);
             exec("ALTER TABLE " + q(kRecipeDataTable) + " DROP COLUMN " + q(column));
+            if (holdsConstraint(cutPiece(before, schemaSql(kRecipeDataTable))))
+                throw Failure(kErrDatabase, "列 " + std::string(column) + " 带有约束,新的格式中无法保留它");
+        }
         exec("PRAGMA legacy_alter_table = OFF");
         ensureSortIndexes();
         exec("COMMIT");
     } catch (const std::exception &e) {
-        sqlite3_exec(db_, "ROLLBACK; PRAGMA legacy_alter_table = OFF", nullptr, nullptr, nullptr);
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_exec(db_, "PRAGMA legacy_alter_table = OFF", nullptr, nullptr, nullptr);
         std::error_code ec;
         if (!backup.empty() && sqlite3_get_autocommit(db_))
             std::filesystem::remove(backup, ec); // rolled back: the file is as it was
@@ -224,17 +232,9 @@ void RecipeDatabase::ensureLayout()
     // Files of earlier versions, and files whose 配方数据 gained a column
     // since, get the view and triggers of this version.
     const auto objects = layoutObjects(tableColumns(db_, kRecipeDataTable));
-    sqlite3_stmt *st = statement("SELECT sql FROM sqlite_master WHERE name = ?1");
     bool current = true;
-    for (const auto &o : objects) {
-        sqlite3_bind_text(st, 1, o.name.c_str(), -1, SQLITE_TRANSIENT);
-        const int rc = sqlite3_step(st);
-        const auto *sql = rc == SQLITE_ROW ? reinterpret_cast<const char *>(sqlite3_column_text(st, 0)) : nullptr;
-        current = current && sql && o.sql == sql;
-        sqlite3_reset(st);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-            fail(rc);
-    }
+    for (const auto &o : objects)
+        current = current && schemaSql(o.name.c_str()) == o.sql;
     if (!current)
         transaction([&] { makeLayout(objects); });
 }
@@ -286,6 +286,20 @@ void RecipeDatabase::ensureSortIndexes()
                           "矿粉20"})
         cols += (cols.empty() ? "" : ", ") + q(c);
     exec("CREATE INDEX IF NOT EXISTS " + q("检索") + " ON " + data + " (" + cols + ")");
+}
+
+std::string RecipeDatabase::schemaSql(const char *name)
+{
+    sqlite3_stmt *st = statement("SELECT sql FROM sqlite_master WHERE name = ?");
+    sqlite3_bind_text(st, 1, name, -1, SQLITE_STATIC);
+    const int rc = sqlite3_step(st);
+    std::string sql;
+    if (rc == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL)
+        sql = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+    sqlite3_reset(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        fail(rc);
+    return sql;
 }
 
 std::string RecipeDatabase::objectType(const char *name)

@@ -51,6 +51,8 @@ public:
     void ensureSortIndexes();
     // The type of the schema object `name` ("table", "view", "index"), empty when there is none.
     std::string objectType(const char *name);
+    // The SQL text that made the schema object `name`, empty when there is none.
+    std::string schemaSql(const char *name);
 
     // Runs `sql` (our own text, no values) and throws on failure.
     void exec(const std::string &sql);
