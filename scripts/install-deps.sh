@@ -8,7 +8,7 @@ pkgs=(build-essential cmake ninja-build pkg-config
       fonts-wqy-zenhei xvfb xauth
       coinor-libclp-dev
       libxlsxwriter-dev libzip-dev libpugixml-dev
-      qt6-declarative-dev
+      qt6-declarative-dev qt6-translations-l10n
       poppler-utils)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -27,6 +27,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 using namespace kx;
@@ -257,6 +258,19 @@ TEST(Window, MenusKeepTheirArrayIndices)
         for (const auto &[i, caption] : a.captions)
             EXPECT_EQ(f.menuItem(a.array, i)->text(), QString::fromUtf8(caption)) << a.array << "(" << i << ")";
     }
+    // No menu shows a "-": the separators of the tables carry no text.
+    std::function<void(QMenu *)> walk = [&](QMenu *m) {
+        for (QAction *a : m->actions()) {
+            EXPECT_NE(a->text(), "-") << m->title().toStdString();
+            if (a->menu())
+                walk(a->menu());
+        }
+    };
+    walk(f.menu("wenjian"));
+    walk(f.menu("bianjijilu"));
+    walk(f.menu("chakan"));
+    walk(f.menu("jisuan"));
+    walk(f.menu("bangzhu"));
     // The fines arrays chu0 .. chu6 under chufen1(0) and chufen1(k + 1).
     for (int k = 0; k <= 6; ++k) {
         const QString name = QStringLiteral("chu%1").arg(k);
