@@ -119,18 +119,7 @@ std::unique_ptr<RecipeDatabase> RecipeDatabase::open(const std::string &path)
 
 std::string RecipeDatabase::unmovableReason(const std::vector<TableColumn> &old)
 {
-    const auto first = [&](const std::string &sql) {
-        sqlite3_stmt *st = statement(sql);
-        sqlite3_bind_text(st, 1, kRecipeTable, -1, SQLITE_STATIC);
-        std::optional<std::string> found;
-        const int rc = sqlite3_step(st);
-        if (rc == SQLITE_ROW)
-            found = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
-        sqlite3_reset(st);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-            fail(rc);
-        return found;
-    };
+    const auto first = [&](const char *sql) { return firstText(sql, kRecipeTable); };
     // The table becomes 配方数据 as it is, with its key, its columns, their
     // values and its indexes; what cannot go along is said.
     if (first("SELECT type FROM pragma_table_list(?1) WHERE schema = 'main' AND type = 'table' AND wr = 0") !=
@@ -288,32 +277,30 @@ void RecipeDatabase::ensureSortIndexes()
     exec("CREATE INDEX IF NOT EXISTS " + q("检索") + " ON " + data + " (" + cols + ")");
 }
 
-std::string RecipeDatabase::schemaSql(const char *name)
+std::optional<std::string> RecipeDatabase::firstText(const char *sql, const char *value)
 {
-    sqlite3_stmt *st = statement("SELECT sql FROM sqlite_master WHERE name = ?");
-    sqlite3_bind_text(st, 1, name, -1, SQLITE_STATIC);
+    sqlite3_stmt *st = statement(sql);
+    sqlite3_bind_text(st, 1, value, -1, SQLITE_STATIC);
     const int rc = sqlite3_step(st);
-    std::string sql;
-    if (rc == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL)
-        sql = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+    std::optional<std::string> found;
+    if (rc == SQLITE_ROW) {
+        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+        found = t ? t : "";
+    }
     sqlite3_reset(st);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         fail(rc);
-    return sql;
+    return found;
+}
+
+std::string RecipeDatabase::schemaSql(const char *name)
+{
+    return firstText("SELECT sql FROM sqlite_master WHERE name = ?", name).value_or("");
 }
 
 std::string RecipeDatabase::objectType(const char *name)
 {
-    sqlite3_stmt *st = statement("SELECT type FROM sqlite_master WHERE name = ?");
-    sqlite3_bind_text(st, 1, name, -1, SQLITE_STATIC);
-    const int rc = sqlite3_step(st);
-    std::string type;
-    if (rc == SQLITE_ROW)
-        type = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
-    sqlite3_reset(st);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        fail(rc);
-    return type;
+    return firstText("SELECT type FROM sqlite_master WHERE name = ?", name).value_or("");
 }
 
 void RecipeDatabase::exec(const std::string &sql)
