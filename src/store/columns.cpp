@@ -68,9 +68,14 @@ int boundIndexOf(SheetField field, int row, int element)
     return at < 0 ? -1 : tables().byField[static_cast<size_t>(at)];
 }
 
-const char *tableOf(std::string_view column)
+const char *tableName(RecipeTable table)
 {
-    return column == kQueryValueColumn || column == kQueryTypeColumn ? kRecipeQueryTable : kRecipeDataTable;
+    return table == RecipeTable::Query ? kRecipeQueryTable : kRecipeDataTable;
+}
+
+RecipeTable tableOf(std::string_view column)
+{
+    return column == kQueryValueColumn || column == kQueryTypeColumn ? RecipeTable::Query : RecipeTable::Data;
 }
 
 std::string quoteIdentifier(std::string_view name)
