@@ -107,6 +107,10 @@ std::unique_ptr<RecipeDatabase> RecipeDatabase::open(const std::string &path)
         self->migrate();
     } else if (self->objectType(kRecipeDataTable) != "table" || self->objectType(kRecipeQueryTable) != "table") {
         throw Failure(kErrDatabase, "数据库中的 配方 不是本程序的表");
+    } else {
+        // The file has moved already: a backup of the move that a kill left
+        // behind between its commit and the backup's removal goes now.
+        removeOwnBackups(self->path_);
     }
     try {
         self->ensureLayout();

@@ -425,6 +425,17 @@ TEST(Migration, OnlyTheProgramsOwnBackupsGoOnceAMoveCommits)
         for (const auto &name : c.users)
             EXPECT_EQ(bytesOf(dir / name), original) << name;
     }
+    // A move killed after its commit, before its backup went: the next open removes it.
+    {
+        const auto dir = freshDir("late");
+        const auto path = (dir / "沥青配方表").string();
+        ASSERT_TRUE(makeWideDb(path, {{{"配方编号", "1"}}}));
+        RecipeDatabase::open(path);
+        writeBackup(path, path + ".bak");
+        std::filesystem::copy_file(path, dir / "沥青配方表.bak1");
+        RecipeDatabase::open(path);
+        EXPECT_EQ(filesIn(dir), (std::set<std::string>{"沥青配方表", "沥青配方表.bak1"}));
+    }
     // A backup is the file with the mark in its header, and is never written over a file.
     const auto dir = freshDir("mark");
     const auto path = (dir / "沥青配方表").string();
