@@ -5,7 +5,7 @@
 // through them; the name of the gradation type; and the magnifier's place.
 // The chart is drawn into an image that the window shows.
 #include "analysis/curve_client.h"
-#include "calc/colour.h"
+#include "base/colour.h"
 #include "calc/score.h"
 
 #include <QImage>

@@ -2,7 +2,7 @@
 // The chart's hold on the curve object: created through COM by its class
 // identifier on first use, kept until released, called through its interface.
 // Kormix never links the curve server; only its identifiers and interface.
-#include "calc/failure.h"
+#include "base/failure.h"
 #include "curve/splinora_ids.h"
 
 #include <string>

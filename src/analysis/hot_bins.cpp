@@ -1,6 +1,6 @@
 #include "analysis/hot_bins.h"
 
-#include "calc/failure.h"
+#include "base/failure.h"
 #include "calc/numtext.h"
 
 #include <algorithm>

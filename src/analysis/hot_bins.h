@@ -6,7 +6,7 @@
 // Command4.Click reads the sheet into HotBinInputs, calls analyseHotBins and
 // writes every part of the result that is present; an absent part keeps what
 // the controls show.
-#include "calc/colour.h"
+#include "base/colour.h"
 #include "calc/score.h"
 
 #include <array>

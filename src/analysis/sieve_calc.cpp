@@ -1,6 +1,6 @@
 #include "analysis/sieve_calc.h"
 
-#include "calc/failure.h"
+#include "base/failure.h"
 #include "calc/numtext.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "conversions.h"
 
-#include "calc/failure.h"
+#include "base/failure.h"
 #include "calc/numtext.h"
 
 #include <algorithm>

@@ -24,7 +24,7 @@
 //   Check1.Click / Label5.Click  plain enabling, nothing to compute
 //   *.MouseUp                 popupForPlain / popupForHecheng / popupForLabel2 /
 //                             popupForCheck2, then fuzhicangCaptions(bin)   (calc/menus.h)
-#include "calc/colour.h"
+#include "base/colour.h"
 #include "calc/score.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "numtext.h"
 
-#include "failure.h"
+#include "base/failure.h"
 
 #include <charconv>
 #include <cmath>

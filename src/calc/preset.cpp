@@ -1,7 +1,7 @@
 #include "preset.h"
 
 #include "calc/conversions.h"
-#include "calc/failure.h"
+#include "base/failure.h"
 #include "calc/numtext.h"
 
 namespace kx {

@@ -1,6 +1,6 @@
 #include "score.h"
 
-#include "calc/failure.h"
+#include "base/failure.h"
 
 #include <cmath>
 #include <limits>

@@ -1,6 +1,6 @@
 #include "optimise/lingo.h"
 
-#include "calc/failure.h"
+#include "base/failure.h"
 #include "calc/numtext.h"
 #include "platform/files.h"
 

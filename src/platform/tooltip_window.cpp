@@ -1,6 +1,6 @@
 #include "platform/tooltip_window.h"
 
-#include "calc/colour.h"
+#include "base/colour.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,7 +1,7 @@
 #pragma once
 // The recipe report: the shown recipe laid out as a one-page report sheet,
 // and the texts of the recipe sheet that the print commands read.
-#include "calc/colour.h"
+#include "base/colour.h"
 #include "print/report_sheet.h"
 
 #include <array>

@@ -2,7 +2,7 @@
 
 #include "print/xlsx_package.h"
 
-#include "calc/colour.h"
+#include "base/colour.h"
 
 #include <QFontDatabase>
 

@@ -3,7 +3,7 @@
 #include "print/report_file.h"
 #include "print/xlsx_package.h"
 
-#include "calc/colour.h"
+#include "base/colour.h"
 
 #include <pugixml.hpp>
 #include <xlsxwriter.h>

@@ -6,7 +6,7 @@
 #include "shell/form1.h"
 
 #include "calc/conversions.h"
-#include "calc/failure.h"
+#include "base/failure.h"
 #include "calc/gradation.h"
 #include "calc/menus.h"
 #include "calc/numtext.h"

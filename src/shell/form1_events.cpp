@@ -3,7 +3,7 @@
 #include "shell/form1.h"
 
 #include "analysis/sieve_file.h"
-#include "calc/failure.h"
+#include "base/failure.h"
 #include "platform/busy.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"

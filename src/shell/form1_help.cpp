@@ -4,8 +4,8 @@
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
-#include "print/help.h"
-#include "print/help_settings.h"
+#include "help/help.h"
+#include "help/help_settings.h"
 #include "shell/form1.h"
 #include "shell/form_text.h"
 

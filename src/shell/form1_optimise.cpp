@@ -4,7 +4,7 @@
 // window on every way out.
 #include "shell/form1.h"
 
-#include "calc/failure.h"
+#include "base/failure.h"
 #include "calc/numtext.h"
 #include "optimise/grid_search.h"
 #include "optimise/lingo.h"

@@ -3,7 +3,7 @@
 // store; the sheet shows only the row that ends current.
 #include "shell/form1.h"
 
-#include "calc/failure.h"
+#include "base/failure.h"
 #include "calc/numtext.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"

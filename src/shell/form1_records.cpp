@@ -4,7 +4,7 @@
 #include "shell/form1.h"
 
 #include "analysis/chart.h"
-#include "calc/failure.h"
+#include "base/failure.h"
 #include "calc/numtext.h"
 #include "platform/busy.h"
 #include "platform/dialogs.h"

@@ -3,7 +3,7 @@
 // the two buttons. A check box written with a new state runs its click
 // reaction (the boxes' handlers run on every change of state); text boxes
 // have none, the change watcher picks their new texts up.
-#include "calc/failure.h"
+#include "base/failure.h"
 #include "shell/form1.h"
 #include "shell/recipe_sheet.h"
 #include "undo/history.h"

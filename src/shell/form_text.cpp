@@ -1,6 +1,6 @@
 #include "shell/form_text.h"
 
-#include "calc/failure.h"
+#include "base/failure.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 

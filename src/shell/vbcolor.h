@@ -1,7 +1,7 @@
 #pragma once
 // Colours of the window's controls: the sheet's 0x00BBGGRR values
-// (calc/colour.h) turned into Qt's colours and palettes, and back.
-#include "calc/colour.h"
+// (base/colour.h) turned into Qt's colours and palettes, and back.
+#include "base/colour.h"
 
 #include <QColor>
 
@@ -11,7 +11,7 @@ class QWidget;
 
 namespace kx {
 
-// The window's own colours (the calculation's colours are in calc/colour.h).
+// The window's own colours (the calculation's colours are in base/colour.h).
 inline constexpr uint32_t kWhite = 0xFFFFFF;
 inline constexpr uint32_t kBlack = 0x000000;
 inline constexpr uint32_t kBlue = 0xFF0000;

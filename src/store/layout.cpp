@@ -1,6 +1,6 @@
 #include "layout.h"
 
-#include "calc/failure.h"
+#include "base/failure.h"
 #include "store/columns.h"
 
 #include <sqlite3.h>

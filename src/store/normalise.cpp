@@ -1,6 +1,6 @@
 #include "normalise.h"
 
-#include "calc/failure.h"
+#include "base/failure.h"
 #include "calc/numtext.h"
 #include "store/columns.h"
 

@@ -3,7 +3,7 @@
 // record set that the navigator walks: a keyset of rows in the order of its
 // source text, one current row, and the pending row of an add or edit.
 // Every failure is thrown as kx::Failure and leaves the state as it was.
-#include "calc/failure.h"
+#include "base/failure.h"
 #include "store/columns.h"
 
 #include <cstdint>

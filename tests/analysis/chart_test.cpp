@@ -1,7 +1,7 @@
 // The gradation chart: scales, points for the curve component, the drawing
 // through the built curve server, the gradation type and the magnifier.
 #include "analysis/chart.h"
-#include "calc/failure.h"
+#include "base/failure.h"
 #include "support/com_test_support.h"
 
 #include <QGuiApplication>

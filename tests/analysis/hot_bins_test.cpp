@@ -1,6 +1,6 @@
 // The hot-bin screen analysis: range parsing, weights, shares, the detail matrix.
 #include "analysis/hot_bins.h"
-#include "calc/failure.h"
+#include "base/failure.h"
 
 #include <gtest/gtest.h>
 

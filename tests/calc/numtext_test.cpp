@@ -1,4 +1,4 @@
-#include "calc/failure.h"
+#include "base/failure.h"
 #include "calc/numtext.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "calc/colour.h"
-#include "calc/failure.h"
+#include "base/colour.h"
+#include "base/failure.h"
 #include "calc/menus.h"
 #include "calc/preset.h"
 

@@ -1,4 +1,4 @@
-#include "calc/failure.h"
+#include "base/failure.h"
 #include "calc/gradation.h"
 #include "calc/score.h"
 

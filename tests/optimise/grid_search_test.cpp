@@ -1,6 +1,6 @@
 #include "optimise/grid_search.h"
 
-#include "calc/failure.h"
+#include "base/failure.h"
 #include "reference_walk.h"
 #include "sheets.h"
 

@@ -1,6 +1,6 @@
 #include "optimise/run_context.h"
 
-#include "calc/failure.h"
+#include "base/failure.h"
 #include "sheets.h"
 
 #include <gtest/gtest.h>

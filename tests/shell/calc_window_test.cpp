@@ -2,7 +2,7 @@
 // driven offscreen, through their menus and mouse events, and the sheet's
 // labels, cells and colours are read back.
 #include "calc/gradation.h"
-#include "calc/failure.h"
+#include "base/failure.h"
 #include "support/fixture_db.h"
 #include "window_helpers.h"
 #include "platform/files.h"

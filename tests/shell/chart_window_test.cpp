@@ -3,7 +3,7 @@
 // test main registers it), the hot-bin frame and the detail panel are read back.
 #include "../curve/support/com_test_support.h"
 #include "analysis/chart.h"
-#include "calc/failure.h"
+#include "base/failure.h"
 #include "shell/form1.h"
 #include "shell/panels/chart_panel.h"
 #include "shell/panels/detail_panel.h"

@@ -1,7 +1,7 @@
 // The Help menu on the main window: what each item starts, opens or shows.
 #include "platform/files.h"
-#include "print/help.h"
-#include "print/help_settings.h"
+#include "help/help.h"
+#include "help/help_settings.h"
 #include "shell/form1.h"
 #include "support/fixture_db.h"
 #include "support/recording_desktop.h"

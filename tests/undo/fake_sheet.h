@@ -2,7 +2,7 @@
 // A sheet of plain values for the undo core, with the stop switches' reaction
 // (a ticked switch writes "停用" into its proportion, an unticked one writes
 // "0" over "停用") and a control that can be made to fail.
-#include "calc/failure.h"
+#include "base/failure.h"
 #include "undo/snapshot.h"
 
 #include <array>

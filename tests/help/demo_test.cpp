@@ -2,8 +2,8 @@
 // shows each step's picture from the program folder (or its text alone when
 // the picture is missing) and ends with its close button; the build ships the
 // program and the pictures in the help folder.
-#include "print/demo/demo_steps.h"
-#include "print/demo/demo_window.h"
+#include "help/demo/demo_steps.h"
+#include "help/demo/demo_window.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "print/help.h"
+#include "help/help.h"
 
 #include "platform/files.h"
 

@@ -9,7 +9,7 @@
 // curve server is registered in a private registry for the chart.
 #include "platform/dialogs.h"
 #include "platform/files.h"
-#include "print/demo/demo_steps.h"
+#include "help/demo/demo_steps.h"
 #include "print/print_window.h"
 #include "shell/controls.h"
 #include "shell/form1.h"

@@ -1,7 +1,7 @@
 // The balloon tooltip class driven through its dispatch interface, on real widgets.
 #include "platform/control_object.h"
 #include "platform/tooltip_window.h"
-#include "undo/tooltip.h"
+#include "help/tooltip.h"
 
 #include <QImage>
 #include <QLabel>

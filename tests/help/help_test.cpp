@@ -1,5 +1,5 @@
-#include "print/help.h"
-#include "print/help_settings.h"
+#include "help/help.h"
+#include "help/help_settings.h"
 
 #include <gtest/gtest.h>
 

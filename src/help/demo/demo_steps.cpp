@@ -1,4 +1,4 @@
-#include "print/demo/demo_steps.h"
+#include "help/demo/demo_steps.h"
 
 #include <array>
 #include <cstdio>

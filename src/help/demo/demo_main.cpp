@@ -1,8 +1,8 @@
 // The demonstration program: shipped in the help folder, it finds its
 // pictures beside itself.
-#include "print/demo/demo_steps.h"
-#include "print/demo/demo_window.h"
-#include "print/help.h"
+#include "help/demo/demo_steps.h"
+#include "help/demo/demo_window.h"
+#include "help/help.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
-#include "print/demo/demo_window.h"
+#include "help/demo/demo_window.h"
 
-#include "print/demo/demo_steps.h"
+#include "help/demo/demo_steps.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "undo/tooltip.h"
+#include "help/tooltip.h"
 
 #include "platform/com/unknown.h"
 #include "platform/tooltip_window.h"
