@@ -1,7 +1,7 @@
 // Builds the starter recipe database of the program folder: the empty recipe
 // tables with the view 配方 of every column, then the recipes of a script,
 // which inserts them through that view.
-#include "store/recipe_store.h"
+#include "store/recipe_database.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -8,7 +8,7 @@
 #include "platform/files.h"
 #include "shell/form1.h"
 #include "store/columns.h"
-#include "store/recipe_store.h"
+#include "store/recordset.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "store/columns.h"
 #include "store/normalise.h"
 #include "store/queries.h"
-#include "store/recipe_store.h"
+#include "store/recordset.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // The record navigator `data1`: joins the sheet's bound controls to the rows
 // of one record source, with first/previous/next/last buttons around its
 // caption. It never shows a message itself; failures are thrown to callers.
-#include "store/recipe_store.h"
+#include "store/recordset.h"
 
 #include <QString>
 #include <QWidget>

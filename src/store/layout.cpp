@@ -17,14 +17,6 @@ namespace {
 
 std::string q(std::string_view name) { return quoteIdentifier(name); }
 
-std::string lower(std::string_view s)
-{
-    std::string out(s);
-    for (char &c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 std::string textOf(sqlite3_stmt *st, int i)
 {
     const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
@@ -32,6 +24,14 @@ std::string textOf(sqlite3_stmt *st, int i)
 }
 
 } // namespace
+
+std::string asciiLower(std::string_view s)
+{
+    std::string out(s);
+    for (char &c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
 
 std::vector<TableColumn> tableColumns(sqlite3 *db, const char *table)
 {
@@ -62,7 +62,7 @@ std::vector<TableColumn> tableColumns(sqlite3 *db, const char *table)
 
 const char *affinityName(std::string_view declared)
 {
-    const std::string t = lower(declared);
+    const std::string t = asciiLower(declared);
     const auto has = [&](const char *part) { return t.find(part) != std::string::npos; };
     if (has("int"))
         return "INTEGER";
@@ -95,7 +95,7 @@ bool holdsConstraint(std::string_view definition)
 {
     // Words are read plainly, quotes and all: a default text holding such a
     // word counts too, which only refuses more.
-    const std::string text = lower(definition);
+    const std::string text = asciiLower(definition);
     std::size_t i = 0;
     while (i < text.size()) {
         const auto wordChar = [&](std::size_t k) { return std::isalnum(static_cast<unsigned char>(text[k])) || text[k] == '_'; };
@@ -141,7 +141,7 @@ std::vector<SchemaObject> layoutObjects(const std::vector<TableColumn> &dataColu
         if (c.name == "id")
             continue;
         (recipeColumnIndex(c.name) >= 0 ? ours : others).push_back(&c);
-        rowidTaken = rowidTaken || lower(c.name) == "rowid";
+        rowidTaken = rowidTaken || asciiLower(c.name) == "rowid";
     }
     std::vector<const TableColumn *> shown = ours;
     shown.insert(shown.end(), others.begin(), others.end());

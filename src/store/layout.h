@@ -13,6 +13,9 @@ struct sqlite3;
 
 namespace kx {
 
+// `s` with the ASCII letters in lower case (SQL keywords and names compare so).
+std::string asciiLower(std::string_view s);
+
 // One column of a table as the file declares it (PRAGMA table_xinfo).
 struct TableColumn {
     std::string name;

@@ -2,7 +2,7 @@
 // Sort orders and queries of the recipe table, the numbering scan with the
 // type list, and finding a row again by its 12 identifying texts. Every
 // operation is a set operation in the database; none walks the navigator.
-#include "store/recipe_store.h"
+#include "store/recordset.h"
 
 #include <array>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "support/fixture_db.h"
 #include "shell/data_control.h"
-#include "store/recipe_store.h"
+#include "store/recordset.h"
 
 #include <QApplication>
 #include <QToolButton>

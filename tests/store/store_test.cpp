@@ -1,7 +1,7 @@
 #include "support/fixture_db.h"
 #include "store/columns.h"
 #include "store/layout.h"
-#include "store/recipe_store.h"
+#include "store/recordset.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

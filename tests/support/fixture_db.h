@@ -3,7 +3,7 @@
 #include "platform/files.h"
 #include "support/temp_dir.h"
 #include "store/columns.h"
-#include "store/recipe_store.h"
+#include "store/recordset.h"
 
 #include <sqlite3.h>
 

@@ -1,7 +1,7 @@
 #pragma once
-// The recipe database (an SQLite file, table 配方, every column text) and the
-// record set that the navigator walks: a keyset of rows in the order of its
-// source text, one current row, and the pending row of an add or edit.
+// The recipe database: an SQLite file whose table 配方 is a view over
+// 配方数据 and 配方查询, opened, created and moved from the earlier one-table
+// layout here, with the statements and transactions the record set runs.
 // Every failure is thrown as kx::Failure and leaves the state as it was.
 #include "base/failure.h"
 #include "store/columns.h"
@@ -99,98 +99,6 @@ private:
     std::string path_;
     std::vector<std::pair<std::string, sqlite3_stmt *>> cache_;
     std::function<void()> onCommitted_;
-};
-
-// The order and filter of a record source text, as SQLite runs it.
-struct SourceQuery {
-    std::string filterColumn; // instr(filterColumn, valueColumn) > 0; empty: no filter
-    std::string valueColumn;
-    std::vector<std::string> orderColumns; // concatenated as text; empty: the stored order
-    std::string keysSql;                   // SELECT of every row key in that order, unfiltered
-    std::string filterSql;                 // SELECT of the keys of the rows the filter keeps
-};
-
-// The text key of an order: the columns concatenated, a missing value as empty.
-std::string orderKeyExpression(const std::vector<std::string> &columns);
-
-// Translates the table name "配方" or a select text of the forms
-//   select * from 配方 [where instr(col,col)>0] [order by col & col & ...]
-// (keywords in any case, blanks free) into SQLite. `&` concatenates text, a
-// missing value reads as empty, ties keep the stored order. Throws
-// Failure(kErrBadSource) for any other text or a column that is not ours.
-SourceQuery translateSource(std::string_view source);
-
-class Recordset {
-public:
-    enum class EditMode { None, Edit, Add };
-
-    explicit Recordset(RecipeDatabase &db);
-
-    // Runs `source` (see translateSource); the first row becomes current.
-    void open(const std::string &source);
-    const std::string &source() const { return source_; }
-
-    long RecordCount() const { return static_cast<long>(keys_.size()); }
-    // Zero-based position of the current row; -1 while adding. Throws with no current row.
-    long AbsolutePosition() const;
-    bool Eof() const; // EOF: past the last row, or an empty set
-    bool Bof() const; // BOF: before the first row, or an empty set
-    bool hasCurrent() const;
-
-    void MoveFirst();
-    void MoveLast();
-    void MoveNext();
-    void MovePrevious();
-    void Move(long n);
-
-    void AddNew();
-    void Edit();
-    EditMode editMode() const { return mode_; }
-    void CancelUpdate();
-
-    // A column of the current (or pending) row.
-    const std::string &Field(std::string_view column) const;
-    void setField(std::string_view column, std::string value);
-
-    // Stores the fields set since Edit (or inserts the pending new row).
-    void Update();
-    // Stores `bound` (216 texts, boundColumns() order) into the current row,
-    // or inserts them after AddNew. On failure nothing is written and the row
-    // stays pending.
-    void UpdateRecord(const std::vector<std::string> &bound);
-    // Deletes the current row; no row is current until the next move, and
-    // MoveNext then lands on the row that followed it.
-    void Delete();
-
-    // Current row values in recipeColumns() order (218 texts).
-    const RowTexts &current() const;
-    // Key of the current row (0 for a pending new row). Throws with no current row.
-    int64_t currentKey() const;
-    const std::vector<int64_t> &keys() const { return keys_; }
-    // Makes the row at `position` current; throws when it is out of range.
-    void moveTo(long position);
-
-    // Called after every change of the current row (a move, AddNew, a re-run),
-    // so bound controls can show it.
-    void setOnCurrentChanged(std::function<void()> f) { onChanged_ = std::move(f); }
-
-private:
-    void load(long position);
-    void requireCurrent() const;
-    void changed();
-    void stored(int64_t key, RowTexts row);
-    std::vector<int64_t> filtered(const SourceQuery &q, std::vector<int64_t> keys);
-    RowTexts readRow(int64_t key);
-
-    RecipeDatabase &db_;
-    std::string source_;
-    std::vector<int64_t> keys_;
-    long pos_ = -1; // -1 before the first; keys_.size() past the last
-    bool deleted_ = false;
-    EditMode mode_ = EditMode::None;
-    RowTexts row_;
-    std::vector<bool> dirty_;
-    std::function<void()> onChanged_;
 };
 
 } // namespace kx

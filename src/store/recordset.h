@@ -1,0 +1,89 @@
+#pragma once
+// The record set that the navigator walks: a keyset of rows in the order of
+// its source text, one current row, and the pending row of an add or edit.
+// Every failure is thrown as kx::Failure and leaves the state as it was.
+#include "store/recipe_database.h"
+#include "store/source_text.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kx {
+
+class Recordset {
+public:
+    enum class EditMode { None, Edit, Add };
+
+    explicit Recordset(RecipeDatabase &db);
+
+    // Runs `source` (see translateSource); the first row becomes current.
+    void open(const std::string &source);
+    const std::string &source() const { return source_; }
+
+    long RecordCount() const { return static_cast<long>(keys_.size()); }
+    // Zero-based position of the current row; -1 while adding. Throws with no current row.
+    long AbsolutePosition() const;
+    bool Eof() const; // EOF: past the last row, or an empty set
+    bool Bof() const; // BOF: before the first row, or an empty set
+    bool hasCurrent() const;
+
+    void MoveFirst();
+    void MoveLast();
+    void MoveNext();
+    void MovePrevious();
+    void Move(long n);
+
+    void AddNew();
+    void Edit();
+    EditMode editMode() const { return mode_; }
+    void CancelUpdate();
+
+    // A column of the current (or pending) row.
+    const std::string &Field(std::string_view column) const;
+    void setField(std::string_view column, std::string value);
+
+    // Stores the fields set since Edit (or inserts the pending new row).
+    void Update();
+    // Stores `bound` (216 texts, boundColumns() order) into the current row,
+    // or inserts them after AddNew. On failure nothing is written and the row
+    // stays pending.
+    void UpdateRecord(const std::vector<std::string> &bound);
+    // Deletes the current row; no row is current until the next move, and
+    // MoveNext then lands on the row that followed it.
+    void Delete();
+
+    // Current row values in recipeColumns() order (218 texts).
+    const RowTexts &current() const;
+    // Key of the current row (0 for a pending new row). Throws with no current row.
+    int64_t currentKey() const;
+    const std::vector<int64_t> &keys() const { return keys_; }
+    // Makes the row at `position` current; throws when it is out of range.
+    void moveTo(long position);
+
+    // Called after every change of the current row (a move, AddNew, a re-run),
+    // so bound controls can show it.
+    void setOnCurrentChanged(std::function<void()> f) { onChanged_ = std::move(f); }
+
+private:
+    void load(long position);
+    void requireCurrent() const;
+    void changed();
+    void stored(int64_t key, RowTexts row);
+    std::vector<int64_t> filtered(const SourceQuery &q, std::vector<int64_t> keys);
+    RowTexts readRow(int64_t key);
+
+    RecipeDatabase &db_;
+    std::string source_;
+    std::vector<int64_t> keys_;
+    long pos_ = -1; // -1 before the first; keys_.size() past the last
+    bool deleted_ = false;
+    EditMode mode_ = EditMode::None;
+    RowTexts row_;
+    std::vector<bool> dirty_;
+    std::function<void()> onChanged_;
+};
+
+} // namespace kx
