@@ -24,6 +24,7 @@
 #include <sqlite3.h>
 
 #include <fstream>
+#include <optional>
 
 using namespace kx;
 using namespace kx::test;
@@ -142,21 +143,51 @@ QStringList numbersInSet(Form1 &f)
     return out;
 }
 
+// Each test: a program folder of its own, scripted dialogs, and the main
+// window on the folder's database.
+class RecordsWindow : public ::testing::Test {
+protected:
+    // A fresh program folder named after `tag`.
+    ProgramFolder &makeFolder(const std::string &tag) { return folder_.emplace(tag); }
+    ProgramFolder &folder() { return *folder_; }
+    // The window on the program folder, shown and through its first status tick.
+    Form1 &startWindow()
+    {
+        start(window_.emplace().form);
+        return window_->form;
+    }
+    // A program folder with a database of `rows`, and the window on it.
+    Form1 &open(const std::string &tag, const std::vector<RowSpec> &rows)
+    {
+        makeDb(makeFolder(tag).db(), rows);
+        return startWindow();
+    }
+
+    ScriptedDialogs dialogs;
+
+private:
+    std::optional<ProgramFolder> folder_;
+    std::optional<Window> window_;
+};
+
+class StatusTimer : public RecordsWindow {};
+class ChangeWatcher : public RecordsWindow {};
+class Normalisation : public RecordsWindow {};
+class SaveAndCancel : public RecordsWindow {};
+class Delete : public RecordsWindow {};
+class StartupWork : public RecordsWindow {};
+class Queries : public RecordsWindow {};
+
 } // namespace
 
 // ---------------------------------------------------------------- status timer
 
-TEST(StatusTimer, CounterIsCentredAndWrittenOnlyWhenItChanges)
+TEST_F(StatusTimer, CounterIsCentredAndWrittenOnlyWhenItChanges)
 {
-    ProgramFolder folder("counter");
     std::vector<RowSpec> rows;
     for (int i = 1; i <= 12; ++i)
         rows.push_back(recipe(std::to_string(i), "AC-13", "2026", "01", i < 10 ? "0" + std::to_string(i) : std::to_string(i)));
-    makeDb(folder.db(), rows);
-    ScriptedDialogs dialogs;
-    Window w;
-    Form1 &f = w.form;
-    start(f);
+    Form1 &f = open("counter", rows);
     EXPECT_EQ(f.windowTitle(), "Gradalis5.60");
     EXPECT_EQ(f.data1()->Caption(), "   记录:  12/ 12"); // width 13: three blanks
     f.data1()->recordset().moveTo(5);
@@ -189,14 +220,9 @@ TEST(StatusTimer, CounterIsCentredAndWrittenOnlyWhenItChanges)
     EXPECT_EQ(f.data1()->Caption(), caption);
 }
 
-TEST(StatusTimer, GreysStoppedBinsAndScreensAndKeepsTheUndoNumbers)
+TEST_F(StatusTimer, GreysStoppedBinsAndScreensAndKeepsTheUndoNumbers)
 {
-    ProgramFolder folder("grey");
-    makeDb(folder.db(), {recipe("1", "AC-13", "2026", "01", "01")});
-    ScriptedDialogs dialogs;
-    Window w;
-    Form1 &f = w.form;
-    start(f);
+    Form1 &f = open("grey", {recipe("1", "AC-13", "2026", "01", "01")});
     // Controls of bin 3 and of screen 2, greyed while stopped, and of bin 4 and screen 1, never stopped here.
     struct Tint {
         const char *name;
@@ -254,14 +280,9 @@ TEST(StatusTimer, GreysStoppedBinsAndScreensAndKeepsTheUndoNumbers)
 
 // ---------------------------------------------------------------- change watcher
 
-TEST(ChangeWatcher, RefreshesOnChangesButNotOnTheDateAlone)
+TEST_F(ChangeWatcher, RefreshesOnChangesButNotOnTheDateAlone)
 {
-    ProgramFolder folder("watch");
-    makeDb(folder.db(), {{{"配方编号", "1"}, {"年", "2026"}, {"月", "01"}, {"日", "02"}, {"4号20", "12"}}});
-    ScriptedDialogs dialogs;
-    Window w;
-    Form1 &f = w.form;
-    start(f);
+    Form1 &f = open("watch", {{{"配方编号", "1"}, {"年", "2026"}, {"月", "01"}, {"日", "02"}, {"4号20", "12"}}});
     f.Timer4_Timer();
     f.Timer4_Timer();
     settleDetailPanel(f);
@@ -297,14 +318,9 @@ TEST(ChangeWatcher, RefreshesOnChangesButNotOnTheDateAlone)
 
 // ---------------------------------------------------------------- normalisation
 
-TEST(Normalisation, RunsInViewModeAndInEditModeOnlyWithThePermission)
+TEST_F(Normalisation, RunsInViewModeAndInEditModeOnlyWithThePermission)
 {
-    ProgramFolder folder("norm");
-    makeDb(folder.db(), {recipe("1", " AC-13 ", "2026", " 5", "7")});
-    ScriptedDialogs dialogs;
-    Window w;
-    Form1 &f = w.form;
-    start(f);
+    Form1 &f = open("norm", {recipe("1", " AC-13 ", "2026", " 5", "7")});
     f.nengfoubianji(true);
     set(f, "Text3", 2, "35.0");
     f.geshihuashuzi_Click();
@@ -326,18 +342,10 @@ TEST(Normalisation, RunsInViewModeAndInEditModeOnlyWithThePermission)
 
 // ---------------------------------------------------------------- add, copy, save, cancel
 
-TEST(SaveAndCancel, SavedNewRowHoldsTheNormalisedValuesAndIsShownAgain)
+TEST_F(SaveAndCancel, SavedNewRowHoldsTheNormalisedValuesAndIsShownAgain)
 {
-    ProgramFolder folder("save");
-    makeDb(folder.db(), {recipe("2-07", "AC-13", "2020", "01", "01"), recipe("15", "AC-13", "2021", "01", "01")});
-    Window w;
-    Form1 &f = w.form;
-    {
-        ScriptedDialogs dialogs;
-        start(f);
-    }
+    Form1 &f = open("save", {recipe("2-07", "AC-13", "2020", "01", "01"), recipe("15", "AC-13", "2021", "01", "01")});
     EXPECT_EQ(f.bianhaomax, 207);
-    ScriptedDialogs dialogs;
     dialogs.expectInput("\r\r请输入_配方编号:", QStringLiteral("2-07")); // a query in force
     f.chakanbianhao_Click();
     ASSERT_EQ(f.data1()->recordset().RecordCount(), 1);
@@ -360,7 +368,7 @@ TEST(SaveAndCancel, SavedNewRowHoldsTheNormalisedValuesAndIsShownAgain)
     EXPECT_FALSE(f.editMode());
     EXPECT_TRUE(f.timer("Timer1")->isActive());
     EXPECT_EQ(f.cursor().shape(), Qt::ArrowCursor);
-    const auto stored = query(folder.db(), "SELECT 沥青型号, \"6号4\", \"4号20\", 价格1, 月, 日 FROM 配方 WHERE 配方编号 = '208'");
+    const auto stored = query(folder().db(), "SELECT 沥青型号, \"6号4\", \"4号20\", 价格1, 月, 日 FROM 配方 WHERE 配方编号 = '208'");
     ASSERT_EQ(stored.size(), 1u);
     const std::string day = QString::number(QDate::currentDate().day()).rightJustified(2, '0').toStdString();
     EXPECT_EQ(stored[0], (std::vector<std::string>{"SMA-13", "12.5", "25.5", "", "03", day}));
@@ -373,36 +381,26 @@ TEST(SaveAndCancel, SavedNewRowHoldsTheNormalisedValuesAndIsShownAgain)
     EXPECT_EQ(f.bianhaomax, 208);
 }
 
-TEST(SaveAndCancel, SaveAnsweredNoKeepsEditModeWithTheNormalisedTexts)
+TEST_F(SaveAndCancel, SaveAnsweredNoKeepsEditModeWithTheNormalisedTexts)
 {
-    ProgramFolder folder("saveno");
-    makeDb(folder.db(), {recipe("1", "AC-13", "2020", "01", "01")});
-    ScriptedDialogs dialogs;
-    Window w;
-    Form1 &f = w.form;
-    start(f);
+    Form1 &f = open("saveno", {recipe("1", "AC-13", "2020", "01", "01")});
     dialogs.expectYesNo("确实要_修改_吗?", true).expectYesNo("确实要_保存_吗?", false);
     f.bianji_Click(3);
     set(f, "ri", -1, "9");
     f.baocun_Click();
     EXPECT_TRUE(f.editMode());
     EXPECT_EQ(text(f, "ri"), "09");
-    EXPECT_EQ(column(folder.db(), "SELECT 日 FROM 配方"), std::vector<std::string>{"01"});
+    EXPECT_EQ(column(folder().db(), "SELECT 日 FROM 配方"), std::vector<std::string>{"01"});
 }
 
-TEST(SaveAndCancel, FailedSaveKeepsEditModeAndEveryValue)
+TEST_F(SaveAndCancel, FailedSaveKeepsEditModeAndEveryValue)
 {
-    ProgramFolder folder("savefail");
-    makeDb(folder.db(), {recipe("1", "AC-13", "2020", "01", "01")});
-    ScriptedDialogs dialogs;
-    Window w;
-    Form1 &f = w.form;
-    start(f);
+    Form1 &f = open("savefail", {recipe("1", "AC-13", "2020", "01", "01")});
     dialogs.expectYesNo("确实要_复制_吗?", true);
     f.bianji_Click(1);
     set(f, "Text1", 1, "42");
     {
-        WriteLock lock(folder.db());
+        WriteLock lock(folder().db());
         dialogs.expectYesNo("确实要_保存_吗?", true).expectMessage("保存_出现错误!错误号:3218"); // busy: try again
         f.baocun_Click();
         EXPECT_TRUE(dialogs.allAnswered());
@@ -412,23 +410,18 @@ TEST(SaveAndCancel, FailedSaveKeepsEditModeAndEveryValue)
         EXPECT_TRUE(f.timer("Timer1")->isActive());
         EXPECT_EQ(f.cursor().shape(), Qt::ArrowCursor);
     }
-    EXPECT_EQ(column(folder.db(), "SELECT count(*) FROM 配方"), std::vector<std::string>{"1"});
+    EXPECT_EQ(column(folder().db(), "SELECT count(*) FROM 配方"), std::vector<std::string>{"1"});
     // The lock gone, the same save goes through.
     dialogs.expectYesNo("确实要_保存_吗?", true);
     f.baocun_Click();
     EXPECT_FALSE(f.editMode());
-    EXPECT_EQ(column(folder.db(), "SELECT \"6号1\" FROM 配方 WHERE 配方编号 = '2'"), std::vector<std::string>{"42"});
+    EXPECT_EQ(column(folder().db(), "SELECT \"6号1\" FROM 配方 WHERE 配方编号 = '2'"), std::vector<std::string>{"42"});
 }
 
-TEST(SaveAndCancel, CancelledAddLeavesNoRowAndShowsTheRowBefore)
+TEST_F(SaveAndCancel, CancelledAddLeavesNoRowAndShowsTheRowBefore)
 {
-    ProgramFolder folder("cancel");
-    makeDb(folder.db(), {recipe("1", "AC-13", "2020", "01", "01"), recipe("2", "AC-16", "2021", "01", "01"),
-                         recipe("3", "AC-20", "2022", "01", "01")});
-    ScriptedDialogs dialogs;
-    Window w;
-    Form1 &f = w.form;
-    start(f);
+    Form1 &f = open("cancel", {recipe("1", "AC-13", "2020", "01", "01"), recipe("2", "AC-16", "2021", "01", "01"),
+                        recipe("3", "AC-20", "2022", "01", "01")});
     f.data1()->recordset().moveTo(1);
     ASSERT_EQ(text(f, "peifangbianhao"), "2");
     dialogs.expectYesNo("确实要_添加_吗?", true).expectYesNo("确实要_取消_吗?", false).expectYesNo("确实要_取消_吗?", true);
@@ -438,46 +431,41 @@ TEST(SaveAndCancel, CancelledAddLeavesNoRowAndShowsTheRowBefore)
     f.quxiao_Click();
     EXPECT_FALSE(f.editMode());
     EXPECT_EQ(text(f, "peifangbianhao"), "2");
-    EXPECT_EQ(column(folder.db(), "SELECT count(*) FROM 配方"), std::vector<std::string>{"3"});
+    EXPECT_EQ(column(folder().db(), "SELECT count(*) FROM 配方"), std::vector<std::string>{"3"});
     // Cancel of a modify shows the stored values again, on the same row.
     dialogs.expectYesNo("确实要_修改_吗?", true).expectYesNo("确实要_取消_吗?", true);
     f.bianji_Click(3);
     set(f, "fuhefeimingcheng", -1, "changed");
     f.quxiao_Click();
     EXPECT_EQ(text(f, "fuhefeimingcheng"), "AC-16");
-    EXPECT_EQ(column(folder.db(), "SELECT 沥青型号 FROM 配方 WHERE 配方编号 = '2'"), std::vector<std::string>{"AC-16"});
+    EXPECT_EQ(column(folder().db(), "SELECT 沥青型号 FROM 配方 WHERE 配方编号 = '2'"), std::vector<std::string>{"AC-16"});
 }
 
 // ---------------------------------------------------------------- delete
 
-TEST(Delete, RefusesTheLastRowAndKeepsThePosition)
+TEST_F(Delete, RefusesTheLastRowAndKeepsThePosition)
 {
-    ProgramFolder folder("delete");
-    makeDb(folder.db(), {recipe("1", "A", "2020", "01", "01"), recipe("2", "B", "2021", "01", "01"),
-                         recipe("3", "C", "2022", "01", "01")});
-    ScriptedDialogs dialogs;
-    Window w;
-    Form1 &f = w.form;
-    start(f);
+    Form1 &f = open("delete", {recipe("1", "A", "2020", "01", "01"), recipe("2", "B", "2021", "01", "01"),
+                        recipe("3", "C", "2022", "01", "01")});
     f.data1()->recordset().moveTo(0);
     dialogs.expectYesNo("确实要_删除_吗?", false).expectYesNo("确实要_删除_吗?", true);
     f.bianji_Click(5);
-    EXPECT_EQ(column(folder.db(), "SELECT count(*) FROM 配方"), std::vector<std::string>{"3"});
+    EXPECT_EQ(column(folder().db(), "SELECT count(*) FROM 配方"), std::vector<std::string>{"3"});
     f.bianji_Click(5);
-    EXPECT_EQ(column(folder.db(), "SELECT 配方编号 FROM 配方 ORDER BY 配方编号"), (std::vector<std::string>{"2", "3"}));
+    EXPECT_EQ(column(folder().db(), "SELECT 配方编号 FROM 配方 ORDER BY 配方编号"), (std::vector<std::string>{"2", "3"}));
     EXPECT_EQ(text(f, "peifangbianhao"), "2"); // the row that followed, at the same position
     EXPECT_TRUE(f.timer("Timer1")->isActive());
     EXPECT_EQ(f.cursor().shape(), Qt::ArrowCursor);
     EXPECT_EQ(typeItems(f), QStringList({"B", "C"}));
     // A delete that fails part-way ends silently and leaves Timer1 on and the normal pointer.
     {
-        WriteLock lock(folder.db());
+        WriteLock lock(folder().db());
         dialogs.expectYesNo("确实要_删除_吗?", true);
         f.bianji_Click(5);
     }
     EXPECT_TRUE(f.timer("Timer1")->isActive());
     EXPECT_EQ(f.cursor().shape(), Qt::ArrowCursor);
-    EXPECT_EQ(column(folder.db(), "SELECT count(*) FROM 配方"), std::vector<std::string>{"2"});
+    EXPECT_EQ(column(folder().db(), "SELECT count(*) FROM 配方"), std::vector<std::string>{"2"});
     // The last row of the set deleted: the new last row is shown.
     f.data1()->recordset().moveTo(1);
     dialogs.expectYesNo("确实要_删除_吗?", true).expectMessage("不能删除最后一个记录!").expectMessage("不能删除最后一个记录!");
@@ -486,20 +474,15 @@ TEST(Delete, RefusesTheLastRowAndKeepsThePosition)
     f.bianji_Click(5);
     f.bianji_Click(6);
     EXPECT_TRUE(dialogs.allAnswered());
-    EXPECT_EQ(column(folder.db(), "SELECT count(*) FROM 配方"), std::vector<std::string>{"1"});
+    EXPECT_EQ(column(folder().db(), "SELECT count(*) FROM 配方"), std::vector<std::string>{"1"});
 }
 
-TEST(Delete, DeleteAllGoesRowByRowKeepsTheLastAndStopsOnEsc)
+TEST_F(Delete, DeleteAllGoesRowByRowKeepsTheLastAndStopsOnEsc)
 {
-    ProgramFolder folder("deleteall");
     std::vector<RowSpec> rows;
     for (int i = 1; i <= 6; ++i)
         rows.push_back(recipe(std::to_string(i), "AC-13", "2020", "01", "0" + std::to_string(i)));
-    makeDb(folder.db(), rows);
-    ScriptedDialogs dialogs;
-    Window w;
-    Form1 &f = w.form;
-    start(f);
+    Form1 &f = open("deleteall", rows);
     dialogs.expectYesNo("确实要_删除全部记录_吗?", true);
     f.bianji_Click(6);
     EXPECT_TRUE(f.timer("Timer3")->isActive());
@@ -509,7 +492,7 @@ TEST(Delete, DeleteAllGoesRowByRowKeepsTheLastAndStopsOnEsc)
     f.timer("Timer3")->start(3600 * 1000);
     f.Timer3_Timer();
     f.Timer3_Timer();
-    EXPECT_EQ(column(folder.db(), "SELECT 配方编号 FROM 配方 ORDER BY 配方编号"), (std::vector<std::string>{"3", "4", "5", "6"}));
+    EXPECT_EQ(column(folder().db(), "SELECT 配方编号 FROM 配方 ORDER BY 配方编号"), (std::vector<std::string>{"3", "4", "5", "6"}));
     QTest::keyClick(&f, Qt::Key_Escape);
     EXPECT_FALSE(f.timer("Timer3")->isActive());
     EXPECT_TRUE(f.centralWidget()->isEnabled());
@@ -521,12 +504,12 @@ TEST(Delete, DeleteAllGoesRowByRowKeepsTheLastAndStopsOnEsc)
     f.bianji_Click(6);
     f.timer("Timer3")->start(3600 * 1000);
     {
-        WriteLock lock(folder.db());
+        WriteLock lock(folder().db());
         f.Timer3_Timer();
     }
     EXPECT_FALSE(f.timer("Timer3")->isActive());
     EXPECT_TRUE(f.centralWidget()->isEnabled());
-    EXPECT_EQ(column(folder.db(), "SELECT count(*) FROM 配方"), std::vector<std::string>{"4"});
+    EXPECT_EQ(column(folder().db(), "SELECT count(*) FROM 配方"), std::vector<std::string>{"4"});
     // Again, to the end: the last row of the order stays, with one message.
     dialogs.expectYesNo("确实要_删除全部记录_吗?", true).expectMessage("不能删除最后一个记录!");
     f.bianji_Click(6);
@@ -536,23 +519,20 @@ TEST(Delete, DeleteAllGoesRowByRowKeepsTheLastAndStopsOnEsc)
     EXPECT_TRUE(dialogs.allAnswered());
     EXPECT_FALSE(f.timer("Timer3")->isActive());
     EXPECT_TRUE(f.centralWidget()->isEnabled());
-    EXPECT_EQ(column(folder.db(), "SELECT 配方编号 FROM 配方"), std::vector<std::string>{"6"});
+    EXPECT_EQ(column(folder().db(), "SELECT 配方编号 FROM 配方"), std::vector<std::string>{"6"});
 }
 
 // ---------------------------------------------------------------- start-up work
 
-TEST(StartupWork, NewestRowNumberingTypeMenuAndPresets)
+TEST_F(StartupWork, NewestRowNumberingTypeMenuAndPresets)
 {
-    ProgramFolder folder("startwork");
+    ProgramFolder &folder = makeFolder("startwork");
     makeDb(folder.db(), {recipe("2-07", "AC-13", "2020", "01", "01"), recipe("15", " AC-13", "2026", "05", "01"),
                          recipe("A99", "AC -13", "2019", "01", "01"), recipe("3", "ac-13", "2025", "01", "01"),
                          recipe("4", "AC-5", "2024", "01", "01")});
     folder.preset("SMA-13.txt", "100-100\r\n100-100\r\n100-100\r\n100-100\r\n100-100\r\n100-100\r\n90-100\r\n");
     folder.preset("AC-13.txt", "100-100\r\n100 - 100\r\n\r\n68-85\r\n");
-    Window w;
-    Form1 &f = w.form;
-    ScriptedDialogs dialogs;
-    start(f);
+    Form1 &f = startWindow();
     EXPECT_TRUE(f.kaishi_biaozhi.isEmpty());
     EXPECT_EQ(text(f, "peifangbianhao"), "15"); // newest in date order
     EXPECT_EQ(f.bianhaomax, 207);
@@ -591,14 +571,9 @@ TEST(StartupWork, NewestRowNumberingTypeMenuAndPresets)
     EXPECT_EQ(text(f, "Label9"), "AC-13级配");
 }
 
-TEST(StartupWork, NoPresetFolderKeepsTheOneDefaultItem)
+TEST_F(StartupWork, NoPresetFolderKeepsTheOneDefaultItem)
 {
-    ProgramFolder folder("nopresets");
-    makeDb(folder.db(), {});
-    ScriptedDialogs dialogs;
-    Window w;
-    Form1 &f = w.form;
-    start(f);
+    Form1 &f = open("nopresets", {});
     EXPECT_EQ(f.menuItem("quzheng", 0)->text(), "使用AC-5设计级配");
     EXPECT_EQ(f.menuItem("quzheng", 1), nullptr);
     EXPECT_TRUE(f.xinghao_mingcheng.empty());
@@ -613,20 +588,15 @@ TEST(StartupWork, NoPresetFolderKeepsTheOneDefaultItem)
     EXPECT_EQ(text(f, "peifangbianhao"), "1");
     f.quxiao_Click();
     EXPECT_FALSE(f.editMode());
-    EXPECT_EQ(column(folder.db(), "SELECT count(*) FROM 配方"), std::vector<std::string>{"0"});
+    EXPECT_EQ(column(folder().db(), "SELECT count(*) FROM 配方"), std::vector<std::string>{"0"});
 }
 
 // ---------------------------------------------------------------- sort orders and queries
 
-TEST(Queries, SortOrdersAreTextOrders)
+TEST_F(Queries, SortOrdersAreTextOrders)
 {
-    ProgramFolder folder("sort");
-    makeDb(folder.db(), {recipe("9", "B", "2026", "03", "01"), recipe("10", "A", "2026", "03", "01"),
-                         recipe("7", "C", "2026", " 3", "01"), recipe("8", "D", "2025", "12", "01")});
-    ScriptedDialogs dialogs;
-    Window w;
-    Form1 &f = w.form;
-    start(f);
+    Form1 &f = open("sort", {recipe("9", "B", "2026", "03", "01"), recipe("10", "A", "2026", "03", "01"),
+                        recipe("7", "C", "2026", " 3", "01"), recipe("8", "D", "2025", "12", "01")});
     EXPECT_EQ(numbersInSet(f), QStringList({"8", "7", "10", "9"})); // " 3" before "03"; "10" before "9"
     f.paixu_Click(0);
     EXPECT_EQ(checkedSort(f), 0);
@@ -639,22 +609,17 @@ TEST(Queries, SortOrdersAreTextOrders)
     EXPECT_EQ(f.data1()->RecordSource(), "select  * from 配方");
 }
 
-TEST(Queries, NumberListedAndCustomTypeQueries)
+TEST_F(Queries, NumberListedAndCustomTypeQueries)
 {
-    ProgramFolder folder("query");
-    makeDb(folder.db(), {recipe("13", "AC-1", "2020", "01", "01"), recipe("113", "AC-13", "2021", "01", "01"),
-                         recipe("2013-5", " AC-16 ", "2022", "01", "01"), recipe("31", "SMA-13", "2023", "01", "01")});
-    ScriptedDialogs dialogs;
-    Window w;
-    Form1 &f = w.form;
-    start(f);
+    Form1 &f = open("query", {recipe("13", "AC-1", "2020", "01", "01"), recipe("113", "AC-13", "2021", "01", "01"),
+                        recipe("2013-5", " AC-16 ", "2022", "01", "01"), recipe("31", "SMA-13", "2023", "01", "01")});
     f.paixu_Click(1);
     dialogs.expectInput("\r\r请输入_配方编号:", QStringLiteral(" 13 "));
     f.chakanbianhao_Click();
     EXPECT_EQ(f.data1()->RecordSource(), "select  * from 配方 where instr(配方编号,查询值)>0 order by 年 & 月 & 日 & 配方编号");
     EXPECT_EQ(numbersInSet(f), QStringList({"13", "113", "2013-5"}));
     EXPECT_EQ(checkedSort(f), 2);
-    EXPECT_EQ(column(folder.db(), "SELECT DISTINCT 查询值 FROM 配方"), std::vector<std::string>{"13"});
+    EXPECT_EQ(column(folder().db(), "SELECT DISTINCT 查询值 FROM 配方"), std::vector<std::string>{"13"});
     EXPECT_TRUE(f.timer("Timer1")->isActive());
     // Cancel and blanks change nothing.
     dialogs.expectInput("\r\r请输入_配方编号:", std::nullopt).expectInput("\r\r请输入_配方编号:", QStringLiteral("   "));
@@ -666,7 +631,7 @@ TEST(Queries, NumberListedAndCustomTypeQueries)
     ASSERT_EQ(typeItems(f), QStringList({"AC-1", "AC-13", "AC-16", "SMA-13"}));
     f.chakanmingcheng_Click(2);
     EXPECT_EQ(numbersInSet(f), QStringList({"13", "113", "2013-5"}));
-    EXPECT_EQ(column(folder.db(), "SELECT 查询备份01 FROM 配方 ORDER BY 年"),
+    EXPECT_EQ(column(folder().db(), "SELECT 查询备份01 FROM 配方 ORDER BY 年"),
               (std::vector<std::string>{"AC-1", "AC-13", "AC-16", "SMA-13"}));
     // The custom type box: a text with its blanks as typed.
     f.chakanmingcheng_Click(0);
@@ -683,26 +648,21 @@ TEST(Queries, NumberListedAndCustomTypeQueries)
     set(f, "Text1_cha", -1, "')>0 OR 1=1 --");
     f.Text1_cha_KeyPress(13);
     EXPECT_EQ(f.data1()->recordset().RecordCount(), 0);
-    EXPECT_EQ(column(folder.db(), "SELECT count(*) FROM 配方"), std::vector<std::string>{"4"});
+    EXPECT_EQ(column(folder().db(), "SELECT count(*) FROM 配方"), std::vector<std::string>{"4"});
 }
 
-TEST(Queries, OverlongOrUnwritableQueryTextIsRefusedAndFiltersNothing)
+TEST_F(Queries, OverlongOrUnwritableQueryTextIsRefusedAndFiltersNothing)
 {
-    ProgramFolder folder("queryfail");
-    makeDb(folder.db(), {recipe("1", "AC-13", "2020", "01", "01"), recipe("2", "AC-16", "2021", "01", "01")});
-    ScriptedDialogs dialogs;
-    Window w;
-    Form1 &f = w.form;
-    start(f);
+    Form1 &f = open("queryfail", {recipe("1", "AC-13", "2020", "01", "01"), recipe("2", "AC-16", "2021", "01", "01")});
     dialogs.expectInput("\r\r请输入_配方编号:", QStringLiteral("1"));
     f.chakanbianhao_Click();
     ASSERT_EQ(numbersInSet(f), QStringList({"1"}));
     dialogs.expectInput("\r\r请输入_配方编号:", QString(256, QLatin1Char('2'))).expectMessage("查询编号_出现错误!请检查...");
     f.chakanbianhao_Click();
     EXPECT_EQ(numbersInSet(f), QStringList({"1", "2"})); // the whole table, not the last query's result
-    EXPECT_EQ(column(folder.db(), "SELECT DISTINCT 查询值 FROM 配方"), std::vector<std::string>{"1"});
+    EXPECT_EQ(column(folder().db(), "SELECT DISTINCT 查询值 FROM 配方"), std::vector<std::string>{"1"});
     {
-        WriteLock lock(folder.db());
+        WriteLock lock(folder().db());
         dialogs.expectMessage("查询型号_出现错误!请检查...");
         f.chakanmingcheng_Click(3);
         EXPECT_EQ(numbersInSet(f), QStringList({"1", "2"}));
@@ -710,19 +670,14 @@ TEST(Queries, OverlongOrUnwritableQueryTextIsRefusedAndFiltersNothing)
     EXPECT_TRUE(dialogs.allAnswered());
     EXPECT_TRUE(f.timer("Timer1")->isActive());
     EXPECT_EQ(f.cursor().shape(), Qt::ArrowCursor);
-    EXPECT_EQ(column(folder.db(), "SELECT DISTINCT 查询值 FROM 配方"), std::vector<std::string>{"1"});
+    EXPECT_EQ(column(folder().db(), "SELECT DISTINCT 查询值 FROM 配方"), std::vector<std::string>{"1"});
 }
 
-TEST(SaveAndCancel, CopyFromTheFileMenuCarriesEveryValueButNumberAndDate)
+TEST_F(SaveAndCancel, CopyFromTheFileMenuCarriesEveryValueButNumberAndDate)
 {
-    ProgramFolder folder("copy");
-    makeDb(folder.db(), {{{"配方编号", "41"}, {"沥青型号", "AC-20"}, {"年", "2020"}, {"月", "01"}, {"日", "01"},
-                          {"4号20", "停用"}, {"仓位停用3", "1"}, {"超限系数", "50"}, {"目标7", "62.5"},
-                          {"筛孔停用5", "1"}, {"说明", " 备注 "}}});
-    ScriptedDialogs dialogs;
-    Window w;
-    Form1 &f = w.form;
-    start(f);
+    Form1 &f = open("copy", {{{"配方编号", "41"}, {"沥青型号", "AC-20"}, {"年", "2020"}, {"月", "01"}, {"日", "01"},
+                         {"4号20", "停用"}, {"仓位停用3", "1"}, {"超限系数", "50"}, {"目标7", "62.5"},
+                         {"筛孔停用5", "1"}, {"说明", " 备注 "}}});
     dialogs.expectYesNo("确实要_复制_吗?", true).expectYesNo("确实要_保存_吗?", true);
     f.qvt_fuzhi_Click();
     EXPECT_EQ(f.bianji_dongzuo, "复制");
@@ -730,7 +685,7 @@ TEST(SaveAndCancel, CopyFromTheFileMenuCarriesEveryValueButNumberAndDate)
     EXPECT_TRUE(check(f, "Check2", 3)->isChecked());
     EXPECT_EQ(text(f, "Text20", 3), "停用");
     f.baocun_Click();
-    const auto rows = query(folder.db(), "SELECT 配方编号, 沥青型号, \"4号20\", 仓位停用3, 超限系数, 目标7, 筛孔停用5, 说明, 年 "
+    const auto rows = query(folder().db(), "SELECT 配方编号, 沥青型号, \"4号20\", 仓位停用3, 超限系数, 目标7, 筛孔停用5, 说明, 年 "
                                          "FROM 配方 ORDER BY CAST(配方编号 AS INTEGER)");
     ASSERT_EQ(rows.size(), 2u);
     const std::string year = std::to_string(QDate::currentDate().year());
@@ -738,14 +693,9 @@ TEST(SaveAndCancel, CopyFromTheFileMenuCarriesEveryValueButNumberAndDate)
     EXPECT_EQ(text(f, "peifangbianhao"), "42");
 }
 
-TEST(ChangeWatcher, ARefreshAskedForDuringARefreshRunsAfterItNotInsideIt)
+TEST_F(ChangeWatcher, ARefreshAskedForDuringARefreshRunsAfterItNotInsideIt)
 {
-    ProgramFolder folder("nested");
-    makeDb(folder.db(), {recipe("1", "AC-13", "2026", "01", "01")});
-    ScriptedDialogs dialogs;
-    Window w;
-    Form1 &f = w.form;
-    start(f);
+    Form1 &f = open("nested", {recipe("1", "AC-13", "2026", "01", "01")});
     QLabel *type = f.ctl<QLabel>("Label9");
     type->setText("x");
     QString seenInside;
@@ -762,15 +712,12 @@ TEST(ChangeWatcher, ARefreshAskedForDuringARefreshRunsAfterItNotInsideIt)
     EXPECT_EQ(type->text(), "未知级配"); // and the refresh that ran after it set the caption
 }
 
-TEST(Queries, WithoutADatabaseCommandsFailQuietlyOrSaySo)
+TEST_F(Queries, WithoutADatabaseCommandsFailQuietlyOrSaySo)
 {
-    ProgramFolder folder("querynodb");
-    ScriptedDialogs dialogs;
+    const ProgramFolder &folder = makeFolder("querynodb");
     const QString path = QString::fromStdString((folder.dir / "数据库" / "沥青配方表").string());
     dialogs.expectMessage(QStringLiteral("打不开配方数据库“%1”,错误号:53").arg(path));
-    Window w;
-    Form1 &f = w.form;
-    start(f);
+    Form1 &f = startWindow();
     f.Timer4_Timer();
     dialogs.expectInput("\r\r请输入_配方编号:", QStringLiteral("1"))
         .expectMessage("paixu_Click_出现错误!错误号:53")
@@ -785,14 +732,9 @@ TEST(Queries, WithoutADatabaseCommandsFailQuietlyOrSaySo)
     EXPECT_EQ(f.data1()->Caption(), QString(10, QLatin1Char(' '))); // no record set: only the centring blanks
 }
 
-TEST(SaveAndCancel, NoRecordCommandStartsInsideABusyPause)
+TEST_F(SaveAndCancel, NoRecordCommandStartsInsideABusyPause)
 {
-    ProgramFolder folder("nested");
-    makeDb(folder.db(), {recipe("1", "AC-13", "2020", "01", "01"), recipe("2", "AC-13", "2021", "01", "01")});
-    ScriptedDialogs dialogs;
-    Window w;
-    Form1 &f = w.form;
-    start(f);
+    Form1 &f = open("nested", {recipe("1", "AC-13", "2020", "01", "01"), recipe("2", "AC-13", "2021", "01", "01")});
     // Queued into the delete's busy pause: a save, a cancel, an add, a query. None may run there.
     int ran = 0;
     QTimer::singleShot(0, &f, [&] {
@@ -807,56 +749,41 @@ TEST(SaveAndCancel, NoRecordCommandStartsInsideABusyPause)
     EXPECT_EQ(ran, 1);
     EXPECT_TRUE(dialogs.allAnswered()); // no box of the queued commands showed
     EXPECT_FALSE(f.editMode());
-    EXPECT_EQ(column(folder.db(), "SELECT count(*) FROM 配方"), std::vector<std::string>{"1"});
+    EXPECT_EQ(column(folder().db(), "SELECT count(*) FROM 配方"), std::vector<std::string>{"1"});
 }
 
-TEST(Queries, TypeWithAnAmpersandShowsItAndQueriesByIt)
+TEST_F(Queries, TypeWithAnAmpersandShowsItAndQueriesByIt)
 {
-    ProgramFolder folder("amp");
-    makeDb(folder.db(), {recipe("1", "A&B", "2020", "01", "01"), recipe("2", "AB", "2021", "01", "01")});
-    ScriptedDialogs dialogs;
-    Window w;
-    Form1 &f = w.form;
-    start(f);
+    Form1 &f = open("amp", {recipe("1", "A&B", "2020", "01", "01"), recipe("2", "AB", "2021", "01", "01")});
     ASSERT_EQ(typeItems(f), QStringList({"A&&B", "AB"})); // "&&" shows one "&"
     f.chakanmingcheng_Click(2);
     EXPECT_EQ(numbersInSet(f), QStringList({"1"}));
 }
 
-TEST(StartupWork, MessageShowsAPathHoldingPercentSignsAsItIs)
+TEST_F(StartupWork, MessageShowsAPathHoldingPercentSignsAsItIs)
 {
-    ProgramFolder folder("pct%2%1");
-    ScriptedDialogs dialogs;
+    const ProgramFolder &folder = makeFolder("pct%2%1");
     const QString path = QString::fromStdString((folder.dir / "数据库" / "沥青配方表").string());
     dialogs.expectMessage(QStringLiteral("打不开配方数据库“") + path + QStringLiteral("”,错误号:53"));
-    Window w;
-    start(w.form);
+    startWindow();
     EXPECT_TRUE(dialogs.allAnswered());
 }
 
-TEST(Queries, TypeNamedLikeASeparatorIsAnItem)
+TEST_F(Queries, TypeNamedLikeASeparatorIsAnItem)
 {
-    ProgramFolder folder("dash");
-    makeDb(folder.db(), {recipe("1", "-", "2020", "01", "01"), recipe("2", "AC13", "2021", "01", "01")});
-    ScriptedDialogs dialogs;
-    Window w;
-    Form1 &f = w.form;
-    start(f);
+    Form1 &f = open("dash", {recipe("1", "-", "2020", "01", "01"), recipe("2", "AC13", "2021", "01", "01")});
     ASSERT_EQ(typeItems(f), QStringList({"-", "AC13"}));
     EXPECT_FALSE(f.menuItem("chakanmingcheng", 2)->isSeparator());
     f.chakanmingcheng_Click(2);
     EXPECT_EQ(numbersInSet(f), QStringList({"1"}));
 }
 
-TEST(StartupWork, PresetListedWithAnUpperCaseExtensionIsTheFileApplied)
+TEST_F(StartupWork, PresetListedWithAnUpperCaseExtensionIsTheFileApplied)
 {
-    ProgramFolder folder("upper");
+    ProgramFolder &folder = makeFolder("upper");
     folder.oneRecipe();
     folder.preset("AC-13.TXT", "100-100\r\n90-100\r\n");
-    ScriptedDialogs dialogs;
-    Window w;
-    Form1 &f = w.form;
-    start(f);
+    Form1 &f = startWindow();
     ASSERT_EQ(f.menuItem("quzheng", 0)->text(), "使用AC-13设计级配");
     dialogs.expectYesNo("确实要_使用AC-13设计级配_吗?", true);
     f.quzheng_Click(0);
