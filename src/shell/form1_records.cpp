@@ -1,5 +1,5 @@
 // The main window's record handlers: the status timer, the change watcher,
-// the full refresh as far as it exists, the number normalisation, the record
+// the full refresh, the number normalisation, the record
 // commands (add, copy, modify, delete, delete all), save and cancel.
 #include "shell/form1.h"
 
