@@ -38,6 +38,36 @@ inline SheetTexts sevenBinSheet(const std::string &factor = "3")
     return s;
 }
 
+// The starter database's AC-13 recipe: six cold bins and the filler, its
+// design range and target, its proportions.
+inline SheetTexts starterSheet(const std::string &factor = "3")
+{
+    static const double passing[15][7] = {
+        {100, 100, 100, 100, 100, 100, 100},     {100, 100, 100, 100, 100, 100, 100},
+        {100, 100, 100, 100, 100, 100, 100},     {97.5, 100, 100, 100, 100, 100, 100},
+        {35.2, 92.3, 100, 100, 100, 100, 100},   {8.6, 58.6, 100, 100, 100, 100, 100},
+        {2.1, 21.4, 85.6, 100, 100, 100, 100},   {0.9, 3.2, 22.4, 96.8, 100, 100, 100},
+        {0.6, 0.8, 1.8, 12.5, 88.4, 100, 100},   {0.5, 0.6, 0.9, 1.6, 6.2, 84.7, 100},
+        {0.5, 0.5, 0.8, 1.1, 2.1, 58.3, 100},    {0.4, 0.5, 0.7, 0.9, 1.5, 40.1, 100},
+        {0.4, 0.4, 0.6, 0.8, 1.2, 26.5, 99.5},   {0.3, 0.4, 0.5, 0.7, 1, 17.8, 96.2},
+        {0.3, 0.3, 0.4, 0.5, 0.8, 11.2, 85.3},
+    };
+    static const double lower[15] = {100, 100, 100, 100, 100, 100, 90, 68, 38, 24, 15, 10, 7, 5, 4};
+    static const double upper[15] = {100, 100, 100, 100, 100, 100, 100, 85, 68, 50, 38, 28, 20, 15, 8};
+    static const double target[15] = {100, 100, 100, 100, 100, 100, 95, 76.5, 53, 37, 26.5, 19, 13.5, 10, 6};
+    SheetTexts s;
+    for (int r = 0; r < 15; ++r) {
+        for (int i = 0; i < 7; ++i)
+            s.passing[r][i] = plainText(passing[r][i]);
+        s.lower[r] = plainText(lower[r]);
+        s.upper[r] = plainText(upper[r]);
+        s.target[r] = plainText(target[r]);
+    }
+    s.proportion = {"0", "0", "30", "24", "12", "30", "4"};
+    s.factor = factor;
+    return s;
+}
+
 // A random sheet of the same shape: passing percentages with one decimal,
 // falling from row to row; limits around them.
 inline SheetTexts randomSheet(unsigned seed)
