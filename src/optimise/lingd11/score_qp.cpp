@@ -120,7 +120,7 @@ double modelGain(const ScoreRows &rows, const Vec &g, const Mat &h, const Vec &d
 
 // Solves m x = rhs for a symmetric positive semidefinite m of size k by
 // Cholesky; false when m is singular to working precision.
-bool choleskySolve(std::array<std::array<double, kBins>, kBins> m, int k, std::array<double, kBins> &rhs)
+bool choleskySolve(Mat m, int k, Vec &rhs)
 {
     double largest = 0;
     for (int i = 0; i < k; ++i)
@@ -213,7 +213,7 @@ Vec modelMinimum(const ScoreRows &rows, const Vec &g, const Mat &h, const Vec &x
                 w[j] = -x[j];
                 w[last] += x[j];
             }
-        std::array<std::array<double, kBins>, kBins> m{};
+        Mat m{};
         Vec rhs{};
         for (int a = 0; a < free; ++a) {
             const int i = idx[a];
