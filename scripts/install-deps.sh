@@ -7,7 +7,7 @@ pkgs=(build-essential cmake ninja-build pkg-config
       libgtest-dev libgmock-dev googletest libbenchmark-dev
       fonts-wqy-zenhei xvfb xauth
       libxlsxwriter-dev libzip-dev libpugixml-dev
-      qt6-declarative-dev
+      qt6-declarative-dev qt6-translations-l10n
       poppler-utils)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -3,6 +3,7 @@
 #include "platform/files.h"
 
 #include <charconv>
+#include <filesystem>
 #include <sstream>
 
 namespace kx {
@@ -99,6 +100,13 @@ std::optional<AggregateTable> parseAggregateTable(const std::vector<std::string>
 
 std::optional<AggregateTable> readAggregateTable(const std::string &path, std::string *error)
 {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!ec && size > kAggregateTableMaxBytes) {
+        if (error)
+            *error = "larger than 1 MiB (" + std::to_string(size) + " bytes): " + path;
+        return std::nullopt;
+    }
     const auto lines = readAnsiLines(path);
     if (!lines) {
         if (error)

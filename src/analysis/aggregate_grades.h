@@ -7,6 +7,7 @@
 //   sieves 106 75 ... 0.075
 //   coarse S1 40~75 100 90~100 - ...     (one cell per sieve, "-" for none)
 //   fine S15 0~5 ...
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,7 +33,11 @@ const char *aggregateTableFileName();
 // `error`, the line number and what is wrong.
 std::optional<AggregateTable> parseAggregateTable(const std::vector<std::string> &lines, std::string *error = nullptr);
 
-// Reads and parses the file; std::nullopt when it is missing or faulty.
+// A larger file is refused unread: a real table is a few kilobytes.
+constexpr std::uintmax_t kAggregateTableMaxBytes = 1024 * 1024;
+
+// Reads and parses the file; std::nullopt when it is missing, larger than
+// kAggregateTableMaxBytes or faulty.
 std::optional<AggregateTable> readAggregateTable(const std::string &path, std::string *error = nullptr);
 
 } // namespace kx

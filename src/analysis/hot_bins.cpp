@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kx {
 
@@ -75,32 +76,49 @@ HotBinResult analyseHotBins(const HotBinInputs &in)
 {
     HotBinResult out;
     auto &q = out.weights;
+    constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 
     // A. The copies of the range texts and the cold-bin names.
     out.rangeCopies = in.ranges;
     out.nameCopies = in.binNames;
 
+    // A number beyond the double range has no value: NaN carries that into
+    // everything computed from it.
+    const auto number = [&](const std::string &text) {
+        try {
+            return val(text);
+        } catch (const Failure &f) {
+            out.failure = f.number();
+            return kNoValue;
+        }
+    };
     std::array<std::array<double, kBinColumns>, kSieveRows> P{};
     std::array<double, kBinColumns> p{};
-    try {
-        for (int r = 0; r < kSieveRows; ++r)
-            for (int m = 0; m < kBinColumns; ++m)
-                P[r][m] = val(in.passing[r][m]);
+    for (int r = 0; r < kSieveRows; ++r)
         for (int m = 0; m < kBinColumns; ++m)
-            p[m] = val(in.proportion[m]);
-    } catch (const Failure &f) {
-        out.failure = f.number();
-        return out;
-    }
+            P[r][m] = number(in.passing[r][m]);
+    for (int m = 0; m < kBinColumns; ++m)
+        p[m] = number(in.proportion[m]);
 
-    double total = 0.0;
+    double total = 0.0; // without a value once a hot bin in use has none
     const auto book = [&](int k, double weight, bool oneDecimalTooltip) {
+        const bool stopped = in.screenStopped[k];
+        if (stopped)
+            out.bins[k].caption = kStopped;
+        if (!std::isfinite(weight)) {
+            out.failure = kErrOverflow;
+            q[k][kBinColumns] = kNoValue;
+            if (!stopped)
+                total = kNoValue;
+            return;
+        }
         const double rounded = roundHalfEven(weight);
         q[k][kBinColumns] = rounded;
-        out.bins[k] = ShareLabel{in.screenStopped[k] ? kStopped : plainText(rounded),
-                                 "区间重量：" + (oneDecimalTooltip ? format0_0(rounded) : plainText(rounded))};
-        if (!in.screenStopped[k])
+        out.bins[k].tooltip = "区间重量：" + (oneDecimalTooltip ? format0_0(rounded) : plainText(rounded));
+        if (!stopped) {
+            out.bins[k].caption = plainText(rounded);
             total += rounded;
+        }
     };
 
     // B. Hot bins 1..6 from their screen ranges.
@@ -130,10 +148,6 @@ HotBinResult analyseHotBins(const HotBinInputs &in)
                 }
             }
         }
-        if (!std::isfinite(weight)) {
-            out.failure = kErrOverflow;
-            return out;
-        }
         book(k, weight, false);
     }
 
@@ -143,80 +157,88 @@ HotBinResult analyseHotBins(const HotBinInputs &in)
         q[6][m] = p[m] * P[kSieveRows - 1][m];
         fines += q[6][m];
     }
-    if (!std::isfinite(fines) || !std::isfinite(total + roundHalfEven(fines))) {
-        out.failure = kErrOverflow;
-        return out;
-    }
     book(6, fines, true);
 
-    // D. The total.
-    out.sum = ShareLabel{std::string(), "有效总重量：" + format0_0(total)};
-
-    // E. Shares in whole percent; the largest takes up the rounding difference.
-    if (total != 0.0) {
-        double sum = 0.0;
-        double largest = 0.0;
-        int largestBin = -1;
-        for (int k = 0; k < kHotBins; ++k) {
-            if (out.bins[k]->caption == kStopped)
-                continue;
-            const double share = roundHalfEven(val(out.bins[k]->caption) / total * 100.0);
-            out.bins[k]->caption = plainText(share);
-            sum += share;
-            if (share > largest) {
-                largest = share;
-                largestBin = k;
+    // D, E, F: the total, the shares and their sum, only with a total.
+    if (!std::isfinite(total)) {
+        out.failure = kErrOverflow;
+    } else {
+        out.sum.tooltip = "有效总重量：" + format0_0(total);
+        // E. Shares in whole percent; the largest takes up the rounding difference.
+        if (total != 0.0) {
+            double sum = 0.0;
+            double largest = 0.0;
+            int largestBin = -1;
+            for (int k = 0; k < kHotBins; ++k) {
+                if (in.screenStopped[k])
+                    continue;
+                const double share = roundHalfEven(val(*out.bins[k].caption) / total * 100.0);
+                out.bins[k].caption = plainText(share);
+                sum += share;
+                if (share > largest) {
+                    largest = share;
+                    largestBin = k;
+                }
             }
+            if (largestBin >= 0)
+                out.bins[largestBin].caption = plainText(largest + 100.0 - sum);
         }
-        if (largestBin >= 0)
-            out.bins[largestBin]->caption = plainText(largest + 100.0 - sum);
+        // F. The sum of the shown shares.
+        double shown = 0.0;
+        for (int k = 0; k < kHotBins; ++k)
+            if (!in.screenStopped[k])
+                shown += val(*out.bins[k].caption);
+        out.sum.caption = plainText(shown);
     }
 
-    // F. The sum of the shown shares.
-    double shown = 0.0;
-    for (int k = 0; k < kHotBins; ++k)
-        if (out.bins[k]->caption != kStopped)
-            shown += val(out.bins[k]->caption);
-    out.sum->caption = plainText(shown);
-
-    // G. The detail matrix.
+    // G. The detail matrix; a row whose hot bin has no weight keeps its captions and colours.
     HotBinDetail d;
     d.rowEnabled.fill(true);
     d.columnEnabled.fill(true);
+    std::array<bool, kHotBins> rowShown{};
     for (int k = 0; k < kHotBins; ++k) {
+        const double row = q[k][kBinColumns];
         for (int m = 0; m < kBinColumns; ++m)
-            d.cells[k][m].tooltip = format0_0(q[k][m]) + "/" + format0_0(q[k][kBinColumns]);
-        const bool rowStopped = out.bins[k]->caption == kStopped;
-        if (rowStopped) {
+            if (std::isfinite(row) && std::isfinite(q[k][m]))
+                d.cells[k][m].tooltip = format0_0(q[k][m]) + "/" + format0_0(row);
+        rowShown[k] = in.screenStopped[k] || std::isfinite(row);
+        if (in.screenStopped[k]) {
             d.rowEnabled[k] = false;
-            for (DetailCell &c : d.cells[k])
+            for (DetailCell &c : d.cells[k]) {
+                c.caption = std::string();
                 c.enabled = false;
-        } else if (q[k][kBinColumns] != 0.0) {
+            }
+        } else if (row == 0.0) {
+            for (DetailCell &c : d.cells[k])
+                c.caption = std::string();
+        } else if (std::isfinite(row)) {
             for (int m = 0; m < kBinColumns; ++m) {
-                const std::string v = format0_0(q[k][m] / q[k][kBinColumns] * 100.0);
+                const std::string v = format0_0(q[k][m] / row * 100.0);
                 d.cells[k][m].caption = v == "0.0" ? std::string() : v;
             }
         }
         d.proportionCopies[k] = in.proportion[k];
-        d.shareCopies[k] = out.bins[k]->caption;
     }
-    d.sumCopy = out.sum->caption;
     for (int m = 0; m < kBinColumns; ++m) {
         if (in.proportionLabel[m] != kStopped)
             continue;
         d.columnEnabled[m] = false;
         for (int k = 0; k < kHotBins; ++k) {
-            d.cells[k][m].caption.clear();
+            d.cells[k][m].caption = std::string();
             d.cells[k][m].enabled = false;
+            d.cells[k][m].fore = 0;
         }
     }
 
     // H. The largest value of each row, as displayed, in purple.
-    for (auto &row : d.cells) {
+    for (int k = 0; k < kHotBins; ++k) {
+        if (!rowShown[k])
+            continue;
+        auto &row = d.cells[k];
         double best = 0.0;
         std::array<bool, kBinColumns> marked{};
         for (int m = 0; m < kBinColumns; ++m) {
-            const double v = val(row[m].caption);
+            const double v = val(*row[m].caption);
             if (v != 0.0 && v > best) {
                 best = v;
                 marked.fill(false);
@@ -226,8 +248,7 @@ HotBinResult analyseHotBins(const HotBinInputs &in)
             }
         }
         for (int m = 0; m < kBinColumns; ++m)
-            if (marked[m])
-                row[m].fore = kPurple;
+            row[m].fore = marked[m] ? kPurple : 0;
     }
     out.detail = std::move(d);
     return out;

@@ -54,26 +54,27 @@ ScreenRange parseScreenRange(std::string_view text);
 // The share of the sieve interval from `small` to `large` mm that lies inside lo..hi.
 double intervalFraction(double lo, double hi, double small, double large);
 
+// What a run writes into a label; an absent part keeps what the label shows.
 struct ShareLabel {
-    std::string caption;
-    std::string tooltip;
+    std::optional<std::string> caption;
+    std::optional<std::string> tooltip;
 };
 
 struct DetailCell {
-    std::string caption;
-    std::string tooltip;
+    std::optional<std::string> caption;
+    std::optional<std::string> tooltip;
     bool enabled = true;
-    BgrColour fore = 0;
+    std::optional<BgrColour> fore;
 };
 
-// The detail panel's matrix and copies, written only by a run that reached its end.
+// The detail panel's matrix and copies, written only by a run that was not
+// ended by a rejected range. The copies of the shares are the share labels'
+// captions as the run leaves them.
 struct HotBinDetail {
     std::array<std::array<DetailCell, kBinColumns>, kHotBins> cells; // [k][m]: xiangxi_bili<k+1>(m+1)
     std::array<bool, kHotBins> rowEnabled{};    // Lab_re(k), xiangxi_shaipeihebi(k), xiangxi_shaikongfanwei(k)
     std::array<bool, kBinColumns> columnEnabled{}; // Lab_leng(m), xiangxi_Text20(m), xiangxi_cang(m)
     std::array<std::string, kBinColumns> proportionCopies; // xiangxi_Text20(1..7)
-    std::array<std::string, kHotBins> shareCopies;         // xiangxi_shaipeihebi(1..7)
-    std::string sumCopy;                                   // xiangxi_shaipeihebi(20)
 };
 
 struct HotBinResult {
@@ -82,18 +83,22 @@ struct HotBinResult {
     std::array<std::string, kHotScreens> nameCopies;
     // Shape2(12) and Lab_shaipeihebi(0): shown while a range is rejected.
     std::optional<bool> warningVisible;
-    std::array<std::optional<ShareLabel>, kHotBins> bins; // Lab_shaipeihebi(1..7)
-    std::optional<ShareLabel> sum;                        // Lab_shaipeihebi(20)
+    std::array<ShareLabel, kHotBins> bins; // Lab_shaipeihebi(1..7)
+    ShareLabel sum;                        // Lab_shaipeihebi(20)
     std::optional<HotBinDetail> detail;
-    // The working matrix qujian_zhongliang: [k][m] for m < 7, [k][7] the rounded row weight.
+    // The working matrix qujian_zhongliang: [k][m] for m < 7, [k][7] the
+    // rounded row weight; NaN where a number has no value.
     std::array<std::array<double, kBinColumns + 1>, kHotBins> weights{};
     int rejectedScreen = 0; // 1..6 when a range was rejected
     int failure = 0;        // kErrOverflow when a number left the double range
 };
 
-// The whole analysis. A rejected range ends it after the hot bins before it;
-// a passing or proportion text beyond the double range, or a weight that
-// leaves it, ends it without the warning (failure = kErrOverflow).
+// The whole analysis. A rejected range ends it after the hot bins before it.
+// A passing or proportion text beyond the double range, or a weight that
+// leaves it, has no value (failure = kErrOverflow): what depends on it is
+// left as shown, everything else is computed. A hot bin's weight depends on
+// the cells of its intervals; the total, the shares and their sum on every
+// hot bin in use; a detail row on its hot bin.
 HotBinResult analyseHotBins(const HotBinInputs &in);
 
 } // namespace kx

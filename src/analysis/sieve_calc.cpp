@@ -57,9 +57,11 @@ SieveResult computeSieve(const std::array<SieveGroupInput, 2> &in)
     SieveResult out;
     out.group[0] = computeSieveGroup(in[0]);
     out.group[1] = computeSieveGroup(in[1]);
+    // A passing value left empty by a number beyond the double range leaves its mean empty too.
     if (parse(in[0].m0) > 0 && parse(in[1].m0) > 0)
         for (int i = 0; i < kSieveCalcSieves; ++i)
-            out.pingjun[i] = sieveText(parse(out.group[0].tongguo[i]) / 2 + parse(out.group[1].tongguo[i]) / 2);
+            if (!out.group[0].tongguo[i].empty() && !out.group[1].tongguo[i].empty())
+                out.pingjun[i] = sieveText(parse(out.group[0].tongguo[i]) / 2 + parse(out.group[1].tongguo[i]) / 2);
     return out;
 }
 

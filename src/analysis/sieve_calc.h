@@ -36,7 +36,9 @@ std::string sieveText(double value);
 SieveGroupResult computeSieveGroup(const SieveGroupInput &in);
 
 // Both groups and their mean; the mean is taken from the shown passing texts
-// and is empty unless both groups have an m0 above 0.
+// and is empty unless both groups have an m0 above 0 and show both values.
+// A text beyond the double range, or a result that leaves it, empties only
+// the outputs computed from it.
 SieveResult computeSieve(const std::array<SieveGroupInput, 2> &in);
 
 } // namespace kx

@@ -3,6 +3,8 @@
 #include "platform/files.h"
 
 #include <fstream>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace kx {
@@ -33,35 +35,125 @@ std::array<SieveGroupInput, 2> sieveInputsFromLines(const SieveFileLines &lines)
     return in;
 }
 
+namespace {
+
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or
+// code points beyond U+10FFFF).
+bool isUtf8(std::string_view s)
+{
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        size_t n = 0;
+        unsigned char lo = 0x80, hi = 0xBF; // range of the second byte
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            n = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            n = 2;
+            lo = c == 0xE0 ? 0xA0 : 0x80;
+            hi = c == 0xED ? 0x9F : 0xBF;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            n = 3;
+            lo = c == 0xF0 ? 0x90 : 0x80;
+            hi = c == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (s.size() - i <= n)
+            return false;
+        for (size_t k = 1; k <= n; ++k) {
+            const auto b = static_cast<unsigned char>(s[i + k]);
+            if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF))
+                return false;
+        }
+        i += n + 1;
+    }
+    return true;
+}
+
+bool isAscii(std::string_view s)
+{
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+} // namespace
+
 SieveFileLines readSieveFile(const std::string &path)
 {
     SieveFileLines lines;
     std::ifstream file(path, std::ios::binary);
     if (!file)
         return lines;
-    std::string bytes(kSieveFileMaxBytes + 1, '\0');
-    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(file.gcount()));
-    const bool cut = bytes.size() > kSieveFileMaxBytes;
-    if (cut)
-        bytes.resize(kSieveFileMaxBytes);
+    // A UTF-8 byte order mark names the encoding.
+    static constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    std::array<char, kBom.size()> head{};
+    file.read(head.data(), static_cast<std::streamsize>(head.size()));
+    const bool bom = file.gcount() == static_cast<std::streamsize>(head.size()) &&
+                     std::string_view(head.data(), head.size()) == kBom;
+    if (!bom) {
+        file.clear();
+        file.seekg(0);
+    }
 
-    std::size_t start = 0;
-    for (int k = 0; k < kSieveFileLines && start < bytes.size(); ++k) {
-        std::size_t end = bytes.find('\n', start);
-        const bool complete = end != std::string::npos;
-        if (!complete)
-            end = bytes.size();
-        std::string_view line(bytes.data() + start, end - start);
-        start = end + 1;
-        if (!complete && cut)
-            break; // the rest of this line lies past the limit
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (line.find('\0') != std::string_view::npos)
+    // The raw bytes of the first 34 lines; a line that is too long or holds a NUL is dropped.
+    std::array<std::optional<std::string>, kSieveFileLines> raw;
+    int count = 0;
+    std::string line;
+    bool tooLong = false;
+    bool afterCr = false; // an LF right after a CR ends nothing more
+    const auto endLine = [&] {
+        if (!tooLong && line.find('\0') == std::string::npos)
+            raw[static_cast<size_t>(count)] = std::move(line);
+        ++count;
+        line.clear();
+        tooLong = false;
+    };
+    std::array<char, 16384> buffer;
+    while (count < kSieveFileLines && file) {
+        file.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        const auto got = static_cast<size_t>(file.gcount());
+        for (size_t i = 0; i < got && count < kSieveFileLines; ++i) {
+            const char c = buffer[i];
+            const bool lfAfterCr = afterCr && c == '\n';
+            afterCr = c == '\r';
+            if (lfAfterCr)
+                continue;
+            if (c == '\r' || c == '\n')
+                endLine();
+            else if (line.size() < kSieveFileMaxLineBytes)
+                line += c;
+            else
+                tooLong = true;
+        }
+    }
+    if (count < kSieveFileLines && (!line.empty() || tooLong))
+        endLine(); // the last line, without a line end
+
+    // Without a byte order mark the lines decide between UTF-8 and GB18030.
+    bool utf8 = bom;
+    if (!bom) {
+        int valid = 0;
+        int invalid = 0;
+        for (const auto &r : raw)
+            if (r && !isAscii(*r))
+                ++(isUtf8(*r) ? valid : invalid);
+        utf8 = valid > invalid;
+    }
+    for (size_t k = 0; k < raw.size(); ++k) {
+        if (!raw[k])
             continue;
-        if (auto text = gb18030ToUtf8(line))
+        if (utf8) {
+            if (isUtf8(*raw[k]))
+                lines[k] = std::move(*raw[k]);
+        } else if (auto text = gb18030ToUtf8(*raw[k])) {
             lines[k] = std::move(*text);
+        }
     }
     return lines;
 }

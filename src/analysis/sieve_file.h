@@ -12,8 +12,8 @@
 namespace kx {
 
 constexpr int kSieveFileLines = 34;
-// Larger files are read up to this size only: the boxes past it stay empty.
-constexpr std::size_t kSieveFileMaxBytes = 64 * 1024;
+// A longer line is not read: its box stays empty.
+constexpr std::size_t kSieveFileMaxLineBytes = 64 * 1024;
 
 using SieveFileLines = std::array<std::string, kSieveFileLines>;
 
@@ -23,10 +23,13 @@ const char *sieveFileName();
 SieveFileLines sieveFileLines(const std::array<SieveGroupInput, 2> &in);
 std::array<SieveGroupInput, 2> sieveInputsFromLines(const SieveFileLines &lines);
 
-// The first 34 lines, without their line ends (LF or CR LF). A line the file
-// does not reach, a line holding a NUL byte or bytes that are not valid text,
-// and a line cut off by the size limit read as empty. A file that cannot be
-// opened reads as 34 empty lines.
+// The first 34 lines, without their line ends (CR LF, LF or CR alone). The
+// text is GB18030, or UTF-8 when the file begins with a UTF-8 byte order mark
+// or when more of its lines with other than ASCII characters are valid UTF-8
+// than are not. A line the file does not reach, a line longer than the limit,
+// a line holding a NUL byte and a line that is not valid text read as empty;
+// the other lines are read all the same. A file that cannot be opened reads
+// as 34 empty lines.
 SieveFileLines readSieveFile(const std::string &path);
 
 // Writes the 34 lines beside the file and renames them over it, so a failed

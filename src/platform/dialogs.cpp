@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -95,5 +97,16 @@ std::optional<Dialogs::SaveChoice> QtDialogs::saveFileAs(const QString &caption,
 }
 
 void QtDialogs::beep() { QApplication::beep(); }
+
+bool installQtTranslations(const QLocale &locale)
+{
+    auto *t = new QTranslator(QCoreApplication::instance());
+    if (t->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        QCoreApplication::installTranslator(t))
+        return true;
+    delete t;
+    return false;
+}
 
 } // namespace kx

@@ -1,6 +1,7 @@
 #pragma once
 // Every message box, input box and file dialog of the program goes through
 // this interface, so that tests can script the answers.
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -36,6 +37,11 @@ public:
     // The system beep.
     virtual void beep() = 0;
 };
+
+// Qt's own dialogs (file, print, page setup, preview, the buttons of message
+// boxes) speak the language of `locale` where Qt ships a translation for it;
+// the program's own texts are untouched. True when one was installed.
+bool installQtTranslations(const QLocale &locale = QLocale::system());
 
 // The dialogs in use; Qt's own unless a test installed others.
 Dialogs &dialogs();

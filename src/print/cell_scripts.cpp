@@ -89,7 +89,8 @@ private:
     CellScripts *owner_;
 };
 
-CellScripts::CellScripts(int limitMs) : limitMs_(limitMs), engine_(std::make_unique<Engine>(this))
+CellScripts::CellScripts(int limitMs, int budgetMs)
+    : limitMs_(limitMs), budgetMs_(budgetMs), engine_(std::make_unique<Engine>(this))
 {
     QJSEngine::setObjectOwnership(engine_.get(), QJSEngine::CppOwnership);
     watchdog_ = std::make_unique<Watchdog>(&engine_->js);
@@ -104,6 +105,7 @@ void CellScripts::evaluate(const ReportSheet &sheet)
 {
     values_.clear();
     sheet_ = &sheet;
+    deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(budgetMs_);
     for (int r = 1; r <= sheet.rows(); ++r)
         for (int c = 1; c <= sheet.columns(); ++c)
             if (!sheet.cell(c, r).script.empty())
@@ -122,12 +124,19 @@ std::string CellScripts::run(const ReportSheet &sheet, int col, int row, int dep
         return it->second;
     if (running_[key]) // a script that needs its own value
         return std::string(kErrorPrefix) + "循环引用";
-    running_[key] = true;
     std::string out;
     if (depth == 0) {
+        // Each script gets its own limit, or what is left of the budget.
+        using namespace std::chrono;
+        const auto left = duration_cast<milliseconds>(deadline_ - steady_clock::now()).count();
+        if (left <= 0) {
+            values_[key] = kTimeout;
+            return kTimeout;
+        }
         engine_->js.setInterrupted(false);
-        watchdog_->arm(limitMs_);
+        watchdog_->arm(int(std::min<long long>(limitMs_, left)));
     }
+    running_[key] = true;
     const QJSValue v = engine_->js.evaluate(QString::fromStdString(cell.script));
     if (depth == 0)
         watchdog_->disarm();

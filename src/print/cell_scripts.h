@@ -2,9 +2,12 @@
 // Cell scripts: a cell with a script shows the script's value. Scripts are
 // JavaScript (Qt's engine); `cell(column, row)` gives the text another cell
 // shows. An error shows as text in the cell; a script that runs past the time
-// limit is stopped and says so.
+// limit is stopped and says so. One evaluation of the sheet has a budget for
+// all its scripts together: the scripts left when it is spent say so too,
+// without running.
 #include "print/report_sheet.h"
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,7 +21,7 @@ public:
     static constexpr const char *kErrorPrefix = "#脚本错误: ";
     static constexpr const char *kTimeout = "#脚本超时";
 
-    explicit CellScripts(int limitMs = 1000);
+    explicit CellScripts(int limitMs = 1000, int budgetMs = 2000);
     ~CellScripts();
     CellScripts(const CellScripts &) = delete;
     CellScripts &operator=(const CellScripts &) = delete;
@@ -33,6 +36,8 @@ private:
     std::string run(const ReportSheet &sheet, int col, int row, int depth);
 
     int limitMs_;
+    int budgetMs_;
+    std::chrono::steady_clock::time_point deadline_;
     std::unique_ptr<Watchdog> watchdog_;
     std::map<std::pair<int, int>, std::string> values_;
     std::map<std::pair<int, int>, bool> running_;

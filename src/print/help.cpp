@@ -38,6 +38,14 @@ const std::vector<std::string> &textViewerCandidates()
     return list;
 }
 
+std::vector<std::string> calculatorMinimisedArguments(const std::string &calculator)
+{
+    const std::string name = calculator.substr(calculator.find_last_of('/') + 1);
+    if (name == "xcalc")
+        return {"-iconic"};
+    return {};
+}
+
 std::optional<std::string> firstInstalled(const std::vector<std::string> &candidates,
                                           const std::function<bool(const std::string &)> &installed)
 {

@@ -28,6 +28,10 @@ std::string aboutText(const std::string &version);
 const std::vector<std::string> &calculatorCandidates();
 const std::vector<std::string> &textViewerCandidates();
 
+// The arguments that start the calculator minimised, where it has its own
+// option for that (xcalc: -iconic); none for the others.
+std::vector<std::string> calculatorMinimisedArguments(const std::string &calculator);
+
 // The first candidate that `installed` accepts, if any.
 std::optional<std::string> firstInstalled(const std::vector<std::string> &candidates,
                                           const std::function<bool(const std::string &)> &installed);

@@ -12,6 +12,8 @@
 #include "platform/files.h"
 
 #include <QApplication>
+#include <QBoxLayout>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
@@ -25,6 +27,9 @@
 #include <QResizeEvent>
 #include <QStatusBar>
 #include <QToolBar>
+
+#include <algorithm>
+#include <cmath>
 
 namespace kx::print {
 
@@ -43,6 +48,28 @@ std::function<int(QDialog &)> &dialogRunner()
 int twips(int t) { return t / 15; }
 
 int runDialog(QDialog &d) { return dialogRunner() ? dialogRunner()(d) : d.exec(); }
+
+// Runs one command of a menu or the toolbar. Nothing that fails inside may
+// leave it: the user is told, and the window keeps its report.
+template <typename F>
+void guarded(F &&command)
+{
+    try {
+        command();
+    } catch (const std::exception &e) {
+        dialogs().message(QStringLiteral("操作失败:\n") + QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        dialogs().message(QStringLiteral("操作失败。"));
+    }
+}
+
+// The extension of the chosen filter's kind, added to a name typed without one.
+QString withExtension(const QString &path, int filter)
+{
+    if (!QFileInfo(path).suffix().isEmpty())
+        return path;
+    return path + (filter == 2 ? QStringLiteral(".rpxe") : QStringLiteral(".xlsx"));
+}
 
 // Our own 16 x 16 pictures: a coloured tile with the command's first character.
 QIcon picture(const QString &tooltip, QColor colour)
@@ -132,7 +159,7 @@ void PrintWindow::buildMenus()
         QAction *a = it.handler ? m->addAction(QString::fromUtf8(it.caption)) : m->addSeparator();
         a->setObjectName(QString::fromUtf8(it.name));
         if (it.handler)
-            connect(a, &QAction::triggered, this, [this, h = it.handler] { (this->*h)(); });
+            connect(a, &QAction::triggered, this, [this, h = it.handler] { guarded([&] { (this->*h)(); }); });
         items_.insert(a->objectName(), a);
     }
 }
@@ -160,7 +187,7 @@ void PrintWindow::buildToolbar()
         QAction *a = Toolbar1->addAction(picture(tip, colours[picture_ % 4]), tip);
         a->setToolTip(tip);
         a->setData(QStringLiteral("IMG%1").arg(picture_));
-        connect(a, &QAction::triggered, this, [this, i] { Toolbar1_ButtonClick(i); });
+        connect(a, &QAction::triggered, this, [this, i] { guarded([&] { Toolbar1_ButtonClick(i); }); });
     }
 }
 
@@ -231,8 +258,9 @@ void PrintWindow::Save_Click()
     const auto choice = dialogs().saveFileAs(QStringLiteral("保存"), kFilters, proposed);
     if (!choice || choice->path.isEmpty())
         return;
-    const std::string path = choice->path.toStdString();
-    // The format follows the chosen filter, not the name's extension.
+    // The format follows the chosen filter, not the name's extension; a name
+    // without one gets the filter's.
+    const std::string path = withExtension(choice->path, choice->filter).toStdString();
     const FileError error = choice->filter == 2
                                 ? saveReport(sheet_, path)
                                 : saveWorkbook(sheet_, path, "沥青级配" + stamp, shownText());
@@ -243,7 +271,23 @@ void PrintWindow::Save_Click()
 void PrintWindow::PageSetup_Click()
 {
     QPageSetupDialog d(printer_.get(), this);
-    runDialog(d);
+    // Beside paper and margins: whether the sheet is scaled to the page width
+    // or its columns run on to further pages across.
+    auto *fit = new QCheckBox(QStringLiteral("缩放到页宽"), &d);
+    fit->setObjectName(QStringLiteral("fitToWidth"));
+    fit->setChecked(sheet_.page.fitToWidth);
+    if (auto *box = qobject_cast<QBoxLayout *>(d.layout()))
+        box->insertWidget(std::max(0, box->count() - 1), fit);
+    if (runDialog(d) != QDialog::Accepted)
+        return;
+    sheet_.page.fitToWidth = fit->isChecked();
+    // The margins chosen go with the report when it is saved.
+    const QMarginsF m = printer_->pageLayout().margins(QPageLayout::Millimeter);
+    auto tenths = [](double mm) { return std::clamp(int(std::lround(mm * 10)), 0, kMaxMargin); };
+    sheet_.page.marginLeft = tenths(m.left());
+    sheet_.page.marginTop = tenths(m.top());
+    sheet_.page.marginRight = tenths(m.right());
+    sheet_.page.marginBottom = tenths(m.bottom());
 }
 
 void PrintWindow::Preview_Click()

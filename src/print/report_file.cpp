@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <cmath>
 #include <limits>
 
 namespace kx::print {
@@ -15,7 +16,6 @@ namespace {
 
 constexpr const char *kFormatName = "Kormix report";
 constexpr int kFormatVersion = 1;
-constexpr int kMaxPixels = 10000;
 
 QJsonArray intArray(std::initializer_list<int> values)
 {
@@ -30,8 +30,9 @@ std::optional<int> wholeIn(const QJsonValue &v, long long lo, long long hi)
 {
     if (!v.isDouble())
         return std::nullopt;
+    // In range first: turning a number past it (1e300) into an integer is undefined.
     const double d = v.toDouble();
-    if (d != double((long long)d) || d < double(lo) || d > double(hi))
+    if (!(d >= double(lo) && d <= double(hi)) || d != std::trunc(d))
         return std::nullopt;
     return int(d);
 }
@@ -145,7 +146,7 @@ std::optional<ReportSheet> reportFromJson(const std::string &bytes)
     const auto current = intList(o["current"], 2, 1, std::numeric_limits<int>::max());
     const auto sel = intList(o["selection"], 4, 1, std::numeric_limits<int>::max());
     const QJsonObject page = o["page"].toObject();
-    const auto margins = intList(page["margins"], 4, 0, 10000);
+    const auto margins = intList(page["margins"], 4, 0, kMaxMargin);
     if (!widths || !heights || !frozen || !current || !sel || !margins || !page["fitToWidth"].isBool() ||
         !page["centreOnPage"].isBool() || !o["merges"].isArray() || !o["cells"].isArray())
         return std::nullopt;
@@ -179,7 +180,7 @@ std::optional<ReportSheet> reportFromJson(const std::string &bytes)
         const QJsonObject j = v.toObject();
         const auto c = wholeIn(j["col"], 1, *cols);
         const auto r = wholeIn(j["row"], 1, *rows);
-        const auto size = wholeIn(j["size"], 1, 409);
+        const auto size = wholeIn(j["size"], 1, kMaxFontSize);
         const auto align = j.contains("align") ? wholeIn(j["align"], 0, 2) : std::optional<int>(0);
         const auto back = j.contains("back") ? wholeIn(j["back"], 0, 0xFFFFFF) : std::optional<int>(0);
         const auto borders = j.contains("borders") ? intList(j["borders"], 4, 0, 2) : std::vector<int>(4, 0);

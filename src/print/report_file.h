@@ -26,6 +26,11 @@ std::string fileErrorText(FileError error, const std::string &path);
 
 // The largest file the program opens.
 constexpr long long kMaxReportFileBytes = 32LL * 1024 * 1024;
+// The largest column width or row height (pixels), font size (points) and
+// page margin (tenths of a millimetre) that a file may set.
+constexpr int kMaxPixels = 10000;
+constexpr int kMaxFontSize = 409;
+constexpr int kMaxMargin = 10000;
 
 std::string reportToJson(const ReportSheet &sheet);
 std::optional<ReportSheet> reportFromJson(const std::string &bytes);

@@ -4,10 +4,44 @@
 
 #include "calc/colour.h"
 
+#include <QFontDatabase>
+
 namespace kx::print {
+
+void mapChineseFontNames()
+{
+    static const bool mapped = [] {
+        const QStringList installed = QFontDatabase::families();
+        auto have = [&](std::initializer_list<const char *> names) {
+            QStringList out;
+            for (const char *n : names)
+                if (installed.contains(QString::fromUtf8(n), Qt::CaseInsensitive))
+                    out << QString::fromUtf8(n);
+            return out;
+        };
+        // Song-style faces first where the platform has them, else any CJK face.
+        const QStringList serif = have({"Noto Serif CJK SC", "AR PL UMing CN", "AR PL SungtiL GB", "Noto Sans CJK SC",
+                                        "WenQuanYi Zen Hei", "WenQuanYi Micro Hei", "Droid Sans Fallback"});
+        const QStringList sans = have({"Noto Sans CJK SC", "WenQuanYi Zen Hei", "WenQuanYi Micro Hei",
+                                       "Droid Sans Fallback", "Noto Serif CJK SC", "AR PL UMing CN"});
+        const std::pair<const char *, bool> names[] = {
+            {"宋体", true},  {"新宋体", true},  {"SimSun", true},  {"NSimSun", true},  {"仿宋", true},
+            {"FangSong", true}, {"楷体", true},    {"KaiTi", true},  {"黑体", false},   {"SimHei", false},
+            {"微软雅黑", false}, {"Microsoft YaHei", false}};
+        for (const auto &[name, song] : names) {
+            const QString n = QString::fromUtf8(name);
+            const QStringList &to = song ? serif : sans;
+            if (!to.isEmpty() && !installed.contains(n, Qt::CaseInsensitive))
+                QFont::insertSubstitutions(n, to);
+        }
+        return true;
+    }();
+    (void)mapped;
+}
 
 QFont cellFont(const Cell &cell)
 {
+    mapChineseFontNames();
     QFont f(QStringLiteral("宋体"));
     f.setPointSize(cell.fontSize);
     f.setBold(cell.bold);

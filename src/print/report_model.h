@@ -44,6 +44,9 @@ private:
 
 // The font of a cell: 宋体 at the cell's size.
 QFont cellFont(const Cell &cell);
+// The Chinese font names the reports use (宋体 and its kin) stand for a CJK
+// font the platform has, where it has none of that name. Done once.
+void mapChineseFontNames();
 // A cell's alignment for Qt: its own across, centred down.
 Qt::Alignment cellAlignment(const Cell &cell);
 // A colour kept as 0x00BBGGRR.

@@ -60,14 +60,29 @@ ReportView::ReportView(ReportModel *model, QWidget *parent) : QTableView(parent)
         v->setHorizontalScrollMode(ScrollPerPixel);
         v->setVerticalScrollMode(ScrollPerPixel);
         v->setWordWrap(true);
+        v->setAutoScroll(false); // the current cell never scrolls a strip
         v->setStyleSheet(QStringLiteral("QTableView { border: none; background: white; }"));
         v->hide();
         overlays_[i] = v;
     }
-    // The frozen strips scroll along the free direction only.
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, overlays_[0]->verticalScrollBar(), &QScrollBar::setValue);
-    connect(horizontalScrollBar(), &QScrollBar::valueChanged, overlays_[1]->horizontalScrollBar(),
-            &QScrollBar::setValue);
+    // The frozen strips scroll along the free direction only, with the grid;
+    // the wheel over a strip scrolls the grid too.
+    auto follow = [](QScrollBar *a, QScrollBar *b) {
+        connect(a, &QScrollBar::valueChanged, b, &QScrollBar::setValue);
+        connect(b, &QScrollBar::valueChanged, a, &QScrollBar::setValue);
+    };
+    follow(verticalScrollBar(), overlays_[0]->verticalScrollBar());
+    follow(horizontalScrollBar(), overlays_[1]->horizontalScrollBar());
+    auto pinned = [](QScrollBar *bar) {
+        connect(bar, &QScrollBar::valueChanged, bar, [bar](int v) {
+            if (v != 0)
+                bar->setValue(0);
+        });
+    };
+    pinned(overlays_[0]->horizontalScrollBar());
+    pinned(overlays_[1]->verticalScrollBar());
+    pinned(overlays_[2]->horizontalScrollBar());
+    pinned(overlays_[2]->verticalScrollBar());
     connect(model, &ReportModel::reshaped, this, &ReportView::syncFromSheet);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionToSheet(); });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { selectionToSheet(); });
@@ -105,15 +120,9 @@ void ReportView::syncFromSheet()
         for (int r = 1; r <= s.rows(); ++r)
             v->setRowHeight(r - 1, s.rowHeight(r));
     }
-    // Each strip shows only its frozen part.
-    for (int c = 0; c < s.columns(); ++c) {
-        overlays_[0]->setColumnHidden(c, c >= s.frozenColumns());
-        overlays_[2]->setColumnHidden(c, c >= s.frozenColumns());
-    }
-    for (int r = 0; r < s.rows(); ++r) {
-        overlays_[1]->setRowHidden(r, r >= s.frozenRows());
-        overlays_[2]->setRowHidden(r, r >= s.frozenRows());
-    }
+    // Each strip holds the whole sheet and is cut to its frozen part by its
+    // size, so that a merge across the freeze line is one cell, drawn where
+    // the grid draws it, and not an elided copy of its frozen part.
     overlays_[0]->setVisible(s.frozenColumns() > 0);
     overlays_[1]->setVisible(s.frozenRows() > 0);
     overlays_[2]->setVisible(s.frozenColumns() > 0 && s.frozenRows() > 0);

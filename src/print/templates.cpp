@@ -7,7 +7,11 @@
 #include <pugixml.hpp>
 #include <xlsxwriter.h>
 
+#include <QFile>
+#include <QTemporaryFile>
+
 #include <charconv>
+#include <cstdio>
 #include <filesystem>
 
 namespace kx::print {
@@ -89,6 +93,79 @@ void writeCell(pugi::xml_node sheetData, const TemplateCell &tc)
 constexpr unsigned kAsWritten = pugi::parse_declaration | pugi::parse_cdata | pugi::parse_escapes |
                                 pugi::parse_ws_pcdata | pugi::parse_pi | pugi::parse_comments | pugi::parse_doctype;
 
+// The document as it was read (its own declaration, if any, is a node of it).
+std::string xmlBytes(const pugi::xml_document &doc)
+{
+    struct Out : pugi::xml_writer {
+        std::string bytes;
+        void write(const void *data, std::size_t size) override { bytes.append(static_cast<const char *>(data), size); }
+    } out;
+    doc.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return out.bytes;
+}
+
+// A formula's value kept in the file was worked out from the template's
+// empty cells: it goes, so that a spreadsheet program works it out anew.
+void dropCachedValues(pugi::xml_node sheetData)
+{
+    for (pugi::xml_node row : sheetData.children("row"))
+        for (pugi::xml_node c : row.children("c"))
+            if (c.child("f")) {
+                while (pugi::xml_node v = c.child("v"))
+                    c.remove_child(v);
+                c.remove_attribute("t");
+            }
+}
+
+// Asks every spreadsheet program to work out all formulas when it opens the
+// workbook; false when the workbook already does.
+bool setFullCalcOnLoad(pugi::xml_node workbook)
+{
+    pugi::xml_node calc = workbook.child("calcPr");
+    if (!calc) {
+        // calcPr follows these in a workbook, where it has them.
+        pugi::xml_node after;
+        for (const char *name : {"fileVersion", "fileSharing", "workbookPr", "workbookProtection", "bookViews",
+                                 "sheets", "functionGroups", "externalReferences", "definedNames"})
+            if (pugi::xml_node n = workbook.child(name))
+                after = n;
+        calc = after ? workbook.insert_child_after("calcPr", after) : workbook.prepend_child("calcPr");
+    }
+    pugi::xml_attribute full = calc.attribute("fullCalcOnLoad");
+    if (full && (std::string(full.value()) == "1" || std::string(full.value()) == "true"))
+        return false;
+    (full ? full : calc.append_attribute("fullCalcOnLoad")) = "1";
+    return true;
+}
+
+// Writes the cells into the sheet 级配 of the workbook at `path`, in place.
+FillError fillWorkbook(const std::string &path, const std::vector<TemplateCell> &cells)
+{
+    ZipArchive zip;
+    if (!zip.openFile(path, true))
+        return FillError::NotWorkbook;
+    const auto part = sheetPart(zip, kSheet);
+    if (!part)
+        return FillError::NoSheet;
+    const auto xml = zip.read(*part);
+    const auto workbookXml = zip.read("xl/workbook.xml");
+    pugi::xml_document doc, workbook;
+    if (!xml || !doc.load_buffer(xml->data(), xml->size(), kAsWritten) || !workbookXml ||
+        !workbook.load_buffer(workbookXml->data(), workbookXml->size(), kAsWritten))
+        return FillError::NotWorkbook;
+    pugi::xml_node sheetData = doc.child("worksheet").child("sheetData");
+    if (!sheetData || !workbook.child("workbook"))
+        return FillError::NotWorkbook;
+    for (const TemplateCell &c : cells)
+        writeCell(sheetData, c);
+    dropCachedValues(sheetData);
+    if (!zip.replace(*part, xmlBytes(doc)))
+        return FillError::CannotWrite;
+    if (setFullCalcOnLoad(workbook.child("workbook")) && !zip.replace("xl/workbook.xml", xmlBytes(workbook)))
+        return FillError::CannotWrite;
+    return zip.close() ? FillError::None : FillError::CannotWrite;
+}
+
 } // namespace
 
 std::string templateName(TemplateKind kind) { return kind == TemplateKind::Target ? "目标级配" : "生产级配"; }
@@ -155,33 +232,29 @@ FillError fillTemplateCopy(const std::string &templatePath, const std::string &c
         if (!zip.read(*part))
             return FillError::NotWorkbook;
     }
-    std::error_code ec;
-    std::filesystem::copy_file(templatePath, copyPath, std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec && !std::filesystem::is_regular_file(copyPath))
+    // The copy is made and filled under a new name of its own and then renamed
+    // into place: whatever stands under the copy's name (an earlier copy, a
+    // link) is replaced, and nothing is ever written through it.
+    QTemporaryFile part(QString::fromStdString(copyPath) + QStringLiteral(".XXXXXX.part"));
+    QFile from(QString::fromStdString(templatePath));
+    if (!part.open() || !from.open(QIODevice::ReadOnly))
         return FillError::CannotCopy;
-    // A copy that could not be replaced is filled as it stands.
-    ZipArchive zip;
-    if (!zip.openFile(copyPath, true))
-        return FillError::NotWorkbook;
-    const auto part = sheetPart(zip, kSheet);
-    if (!part)
-        return FillError::NoSheet;
-    const auto xml = zip.read(*part);
-    pugi::xml_document doc;
-    if (!xml || !doc.load_buffer(xml->data(), xml->size(), kAsWritten))
-        return FillError::NotWorkbook;
-    pugi::xml_node sheetData = doc.child("worksheet").child("sheetData");
-    if (!sheetData)
-        return FillError::NotWorkbook;
-    for (const TemplateCell &c : cells)
-        writeCell(sheetData, c);
-    struct Out : pugi::xml_writer {
-        std::string bytes;
-        void write(const void *data, std::size_t size) override { bytes.append(static_cast<const char *>(data), size); }
-    } out;
-    doc.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    if (!zip.replace(*part, std::move(out.bytes)) || !zip.close())
+    while (!from.atEnd()) {
+        const QByteArray chunk = from.read(1 << 16);
+        if (chunk.isEmpty() || part.write(chunk) != chunk.size())
+            return FillError::CannotCopy;
+    }
+    part.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::ReadOther);
+    if (!part.flush())
+        return FillError::CannotCopy;
+    part.close();
+    const std::string partPath = QFile::encodeName(part.fileName()).toStdString();
+    if (const FillError e = fillWorkbook(partPath, cells); e != FillError::None)
+        return e;
+    if (std::rename(partPath.c_str(), copyPath.c_str()) != 0)
         return FillError::CannotWrite;
+    part.setAutoRemove(false); // it is the copy now
     return FillError::None;
 }
 
@@ -208,7 +281,7 @@ bool writeTemplate(TemplateKind kind, const std::string &path)
     };
     lxw_format *title = fmt(true, 18, false), *head = fmt(true, 10, true), *cell = fmt(false, 10, true),
                *number = fmt(false, 10, true, "0.0"), *share = fmt(false, 10, true, "0.0%"),
-               *label = fmt(false, 10, false), *plain = fmt(false, 10, false);
+               *label = fmt(false, 10, false);
     const int lastCol = targets ? 13 : 12;
     worksheet_set_column(ws, 0, 0, 12, nullptr);
     worksheet_set_column(ws, 1, 1, 10, nullptr);
@@ -258,9 +331,12 @@ bool writeTemplate(TemplateKind kind, const std::string &path)
     for (int col = 3; col <= 9; ++col)
         worksheet_write_blank(ws, 18, col - 1, share);
     worksheet_write_formula(ws, 18, 9, "=SUM(C19:I19)", share);
-    // Row 32: the date.
-    worksheet_write_string(ws, 31, 8, "日期:", label);
-    worksheet_write_blank(ws, 31, 9, plain);
+    // Row 32: the date in J32, with room to its right for the whole of it.
+    lxw_format *dateLabel = fmt(false, 10, false), *date = fmt(false, 10, false);
+    format_set_align(dateLabel, LXW_ALIGN_RIGHT);
+    format_set_align(date, LXW_ALIGN_LEFT);
+    worksheet_write_string(ws, 31, 8, "日期:", dateLabel);
+    worksheet_merge_range(ws, 31, 9, 31, 11, "", date);
     worksheet_set_paper(ws, 9);
     worksheet_fit_to_pages(ws, 1, 1);
     return workbook_close(wb) == LXW_NO_ERROR;

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -138,6 +139,34 @@ bool writeWorkbookFile(const ReportSheet &s, const std::string &path, const std:
 
 // ---- reading ----
 
+// A hexadecimal number written with exactly the digits given; none for
+// anything else.
+std::optional<std::uint32_t> hexNumber(std::string_view digits)
+{
+    std::uint32_t v = 0;
+    const char *end = digits.data() + digits.size();
+    if (digits.empty() || digits.size() > 8 || digits.front() == '-' || digits.front() == '+')
+        return std::nullopt;
+    const auto res = std::from_chars(digits.data(), end, v, 16);
+    if (res.ec != std::errc() || res.ptr != end)
+        return std::nullopt;
+    return v;
+}
+
+// A measure of the file as a whole number inside [lo, hi]; what lies outside
+// (or is no number at all) is clamped, so that a damaged file cannot make a
+// size the program cannot keep.
+int clampedInt(double v, int lo, int hi)
+{
+    if (std::isnan(v))
+        return lo;
+    if (v <= lo)
+        return lo;
+    if (v >= hi)
+        return hi;
+    return int(std::lround(v));
+}
+
 struct Style {
     int fontSize = 11;
     bool bold = false;
@@ -154,7 +183,9 @@ std::uint8_t weightOf(pugi::xml_node side)
     return style == "medium" || style == "thick" || style == "double" ? 2 : 1;
 }
 
-std::vector<Style> readStyles(const std::string &xml)
+// The cell formats of styles.xml; std::nullopt when a colour in it is no
+// colour at all (a damaged file).
+std::optional<std::vector<Style>> readStyles(const std::string &xml)
 {
     pugi::xml_document doc;
     std::vector<Style> styles;
@@ -173,7 +204,7 @@ std::vector<Style> readStyles(const std::string &xml)
         const unsigned fi = xf.attribute("fontId").as_uint(), li = xf.attribute("fillId").as_uint(),
                        bi = xf.attribute("borderId").as_uint();
         if (fi < fonts.size()) {
-            st.fontSize = int(std::lround(fonts[fi].child("sz").attribute("val").as_double(11)));
+            st.fontSize = clampedInt(fonts[fi].child("sz").attribute("val").as_double(11), 1, kMaxFontSize);
             pugi::xml_node b = fonts[fi].child("b");
             st.bold = b && b.attribute("val").as_bool(true);
         }
@@ -181,9 +212,12 @@ std::vector<Style> readStyles(const std::string &xml)
             pugi::xml_node p = fills[li].child("patternFill");
             if (std::string(p.attribute("patternType").value()) == "solid") {
                 const std::string rgb = p.child("fgColor").attribute("rgb").value();
+                // "FFRRGGBB"
                 if (rgb.size() == 8) {
-                    const std::uint32_t v = std::uint32_t(std::stoul(rgb.substr(2), nullptr, 16));
-                    st.back = bgrToRgb(v); // the same swap turns RGB into BGR
+                    const auto v = hexNumber(std::string_view(rgb).substr(2));
+                    if (!v)
+                        return std::nullopt;
+                    st.back = bgrToRgb(*v); // the same swap turns RGB into BGR
                 }
             }
         }
@@ -211,8 +245,8 @@ std::string unescapeText(const std::string &in)
         if (in.compare(i, 2, "_x") == 0 && i + 6 < in.size() && in[i + 6] == '_' &&
             std::isxdigit((unsigned char)in[i + 2]) && std::isxdigit((unsigned char)in[i + 3]) &&
             std::isxdigit((unsigned char)in[i + 4]) && std::isxdigit((unsigned char)in[i + 5])) {
-            const unsigned code = unsigned(std::stoul(in.substr(i + 2, 4), nullptr, 16));
-            out += QString(QChar(char16_t(code))).toStdString();
+            const auto code = hexNumber(std::string_view(in).substr(i + 2, 4));
+            out += QString(QChar(char16_t(code.value_or(0xFFFD)))).toStdString();
             i += 6;
         } else {
             out += in[i];
@@ -273,8 +307,12 @@ std::optional<ReportSheet> workbookFromBytes(const std::string &bytes, FileError
             shared.push_back(allText(si));
     }
     std::vector<Style> styles;
-    if (auto st = zip.read("xl/styles.xml"))
-        styles = readStyles(*st);
+    if (auto st = zip.read("xl/styles.xml")) {
+        auto read = readStyles(*st);
+        if (!read)
+            return std::nullopt;
+        styles = std::move(*read);
+    }
 
     pugi::xml_document doc;
     if (!doc.load_buffer(sheetXml->data(), sheetXml->size(), kKeepText))
@@ -313,7 +351,7 @@ std::optional<ReportSheet> workbookFromBytes(const std::string &bytes, FileError
         if (lo < 1 || hi < lo)
             return std::nullopt;
         const double w = c.attribute("width").as_double();
-        colWidths.push_back({{lo, hi}, int(std::floor((256.0 * w + 18.0) / 256.0 * 7.0))});
+        colWidths.push_back({{lo, hi}, clampedInt(std::floor((256.0 * w + 18.0) / 256.0 * 7.0), 0, kMaxPixels)});
     }
     if (cols > ReportSheet::kMaxColumns || rows > ReportSheet::kMaxRows || long(cols) * rows > ReportSheet::kMaxCells) {
         *error = FileError::TooLarge;
@@ -326,7 +364,7 @@ std::optional<ReportSheet> workbookFromBytes(const std::string &bytes, FileError
     for (pugi::xml_node row : ws.child("sheetData").children("row")) {
         const int r = row.attribute("r").as_int();
         if (pugi::xml_attribute ht = row.attribute("ht"))
-            s.setRowHeight(r, int(std::lround(ht.as_double() / 0.75)));
+            s.setRowHeight(r, clampedInt(ht.as_double() / 0.75, 0, kMaxPixels));
         for (pugi::xml_node c : row.children("c")) {
             const auto ref = parseCellRef(c.attribute("r").value());
             Cell &x = *s.at(ref->first, ref->second);
@@ -359,10 +397,10 @@ std::optional<ReportSheet> workbookFromBytes(const std::string &bytes, FileError
         s.freezeRows(pane.attribute("ySplit").as_int());
     }
     if (pugi::xml_node m = ws.child("pageMargins")) {
-        s.page.marginLeft = int(std::lround(m.attribute("left").as_double() * 254));
-        s.page.marginRight = int(std::lround(m.attribute("right").as_double() * 254));
-        s.page.marginTop = int(std::lround(m.attribute("top").as_double() * 254));
-        s.page.marginBottom = int(std::lround(m.attribute("bottom").as_double() * 254));
+        s.page.marginLeft = clampedInt(m.attribute("left").as_double() * 254, 0, kMaxMargin);
+        s.page.marginRight = clampedInt(m.attribute("right").as_double() * 254, 0, kMaxMargin);
+        s.page.marginTop = clampedInt(m.attribute("top").as_double() * 254, 0, kMaxMargin);
+        s.page.marginBottom = clampedInt(m.attribute("bottom").as_double() * 254, 0, kMaxMargin);
     }
     s.page.fitToWidth = ws.child("sheetPr").child("pageSetUpPr").attribute("fitToPage").as_bool() &&
                         ws.child("pageSetup").attribute("fitToWidth").as_int(1) == 1;

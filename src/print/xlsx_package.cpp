@@ -59,13 +59,13 @@ std::optional<std::string> ZipArchive::read(const std::string &name) const
 
 bool ZipArchive::replace(const std::string &name, std::string bytes)
 {
-    if (!zip_ || !pending_.empty())
+    if (!zip_)
         return false;
     const zip_int64_t index = zip_name_locate(zip_, name.c_str(), 0);
     if (index < 0)
         return false;
-    pending_ = std::move(bytes);
-    zip_source_t *src = zip_source_buffer(zip_, pending_.data(), pending_.size(), 0);
+    const std::string &kept = pending_.emplace_back(std::move(bytes));
+    zip_source_t *src = zip_source_buffer(zip_, kept.data(), kept.size(), 0);
     if (!src)
         return false;
     if (zip_file_replace(zip_, zip_uint64_t(index), src, 0) != 0) {

@@ -1,6 +1,7 @@
 #pragma once
 // The parts of a workbook package (.xlsx) that the program reads and edits:
 // entries of the zip archive, the sheets by name, cell references.
+#include <list>
 #include <optional>
 #include <string>
 #include <utility>
@@ -33,7 +34,7 @@ public:
 
 private:
     zip *zip_ = nullptr;
-    std::string pending_; // bytes of the one replaced entry, kept until close
+    std::list<std::string> pending_; // bytes of the replaced entries, kept until close
 };
 
 // The path inside the package of the sheet named `name`, or of the first sheet

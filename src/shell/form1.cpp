@@ -152,12 +152,13 @@ void Form1::buildMenus()
         menus_.add(m->menuAction(), m, name, index);
         return m;
     };
-    // A caption "-" in the tables below makes a separator.
+    // A caption "-" in the tables below makes a separator, which shows no
+    // text (styles draw a separator's text as a heading).
     auto item = [this](QMenu *parent, const QString &name, int index, const QString &caption,
                        std::function<void()> handler) {
-        QAction *a = addMenuItem(parent, name, index, caption);
-        if (caption == QLatin1String("-"))
-            a->setSeparator(true);
+        const bool separator = caption == QLatin1String("-");
+        QAction *a = addMenuItem(parent, name, index, separator ? QString() : caption);
+        a->setSeparator(separator);
         if (handler)
             connect(a, &QAction::triggered, this, std::move(handler));
         return a;

@@ -277,6 +277,8 @@ private:
     Numbering numberingWalk(const std::array<std::string, 12> *match);
     void setTypeCaption();
     void drawChart(); // scales, grid and curves of the full refresh
+    std::optional<QString> counterText_; // the record counter Timer1 last centred,
+    QString counterCentred_;             // and the centred text
     int busyDepth_ = 0;      // inside a busy pause: no click runs
     int quietDepth_ = 0;     // the sheet shows only the row that ends current
     bool refreshing_ = false;

@@ -64,16 +64,15 @@ void Form1::Command4_Click()
             setVisibleIfChanged(s.Shape2[12], *r.warningVisible);
             setVisibleIfChanged(s.Lab_shaipeihebi[0], *r.warningVisible);
         }
-        for (int k = 1; k <= kHotBins; ++k) {
-            if (const auto &bin = r.bins[k - 1]) {
-                setBoxText(s.Lab_shaipeihebi[k], text(bin->caption));
-                setToolTipIfChanged(s.Lab_shaipeihebi[k], bin->tooltip);
-            }
-        }
-        if (r.sum) {
-            setBoxText(s.Lab_shaipeihebi[20], text(r.sum->caption));
-            setToolTipIfChanged(s.Lab_shaipeihebi[20], r.sum->tooltip);
-        }
+        const auto writeLabel = [](QLabel *l, const ShareLabel &share) {
+            if (share.caption)
+                setBoxText(l, text(*share.caption));
+            if (share.tooltip)
+                setToolTipIfChanged(l, *share.tooltip);
+        };
+        for (int k = 1; k <= kHotBins; ++k)
+            writeLabel(s.Lab_shaipeihebi[k], r.bins[k - 1]);
+        writeLabel(s.Lab_shaipeihebi[20], r.sum);
         if (!r.detail)
             return;
         const HotBinDetail &m = *r.detail;
@@ -81,10 +80,13 @@ void Form1::Command4_Click()
             for (int c = 1; c <= kBinColumns; ++c) {
                 const DetailCell &cell = m.cells[k - 1][c - 1];
                 QLabel *l = d.xiangxi_bili[k][c];
-                setBoxText(l, text(cell.caption));
-                setToolTipIfChanged(l, cell.tooltip);
+                if (cell.caption)
+                    setBoxText(l, text(*cell.caption));
+                if (cell.tooltip)
+                    setToolTipIfChanged(l, *cell.tooltip);
                 setEnabledIfChanged(l, cell.enabled);
-                setForeColorIfChanged(l, cell.fore);
+                if (cell.fore)
+                    setForeColorIfChanged(l, *cell.fore);
             }
             const bool row = m.rowEnabled[k - 1];
             const bool column = m.columnEnabled[k - 1];
@@ -97,9 +99,9 @@ void Form1::Command4_Click()
                 setEnabledIfChanged(d.xiangxi_cang[k], column);
             }
             setBoxText(d.xiangxi_Text20[k], text(m.proportionCopies[k - 1]));
-            setBoxText(d.xiangxi_shaipeihebi[k], text(m.shareCopies[k - 1]));
+            setBoxText(d.xiangxi_shaipeihebi[k], s.Lab_shaipeihebi[k]->text());
         }
-        setBoxText(d.xiangxi_shaipeihebi[20], text(m.sumCopy));
+        setBoxText(d.xiangxi_shaipeihebi[20], s.Lab_shaipeihebi[20]->text());
     } catch (const std::exception &) {
     }
 }

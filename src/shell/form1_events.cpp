@@ -102,8 +102,12 @@ void Form1::openRecords()
         data1()->Refresh();
     } catch (const std::exception &e) {
         // The sheet keeps its design texts; the program goes on without records.
-        dialogs().message(QStringLiteral("打不开配方数据库“%1”,错误号:%2")
-                              .arg(data1()->DatabaseName(), QString::number(errorNumberOf(e))));
+        // Past a missing file, the message says why the database did not open.
+        QString message = QStringLiteral("打不开配方数据库“%1”,错误号:%2")
+                              .arg(data1()->DatabaseName(), QString::number(errorNumberOf(e)));
+        if (errorNumberOf(e) != kErrFileNotFound)
+            message += QStringLiteral("\n") + QString::fromUtf8(e.what());
+        dialogs().message(message);
     }
     Timer1->start();
     Timer4->start();

@@ -38,7 +38,9 @@ void Form1::bangzhu1_Click(int index)
             break;
         }
         case 10:
-            started(help::calculatorCandidates(), {});
+            // Minimised where the calculator can be asked to start so.
+            if (const auto calculator = help::firstInstalled(help::calculatorCandidates(), fileExists))
+                desktop().start(*calculator, help::calculatorMinimisedArguments(*calculator));
             break;
         default: // the separators
             break;

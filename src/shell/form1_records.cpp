@@ -107,7 +107,7 @@ void Form1::Timer1_Timer()
     skip([&] { chengxukaishi(); });
     // 2. Caption with the version.
     skip([&] {
-        const QString caption = QString::fromStdString(programCaption());
+        static const QString caption = QString::fromStdString(programCaption());
         if (windowTitle() != caption)
             setWindowTitle(caption);
     });
@@ -120,47 +120,26 @@ void Form1::Timer1_Timer()
             const auto number = [](long v) { return (v < 0 ? QString() : QStringLiteral(" ")) + QString::number(v); };
             counter = QStringLiteral("记录: ") + number(position + 1) + QStringLiteral("/") + number(rs.RecordCount());
         }
-        const int w = zifuchangdu(counter.toStdString());
-        const int n = static_cast<int>(std::floor(10.0 - w / 2.0));
-        if (n > 0)
-            counter.prepend(QString(n, QLatin1Char(' ')));
-        if (data1()->Caption() != counter)
-            data1()->setCaption(counter);
+        // The display width is measured again only when the counter changes.
+        if (counter != counterText_) {
+            const int w = zifuchangdu(counter.toStdString());
+            const int n = static_cast<int>(std::floor(10.0 - w / 2.0));
+            counterText_ = counter;
+            counterCentred_ = n > 0 ? QString(n, QLatin1Char(' ')) + counter : counter;
+        }
+        if (data1()->Caption() != counterCentred_)
+            data1()->setCaption(counterCentred_);
     });
     // 4. and 6. Proportion boxes, and the greying of stopped bins and screens.
     RecipeSheet &s = *sheet_;
+    std::array<bool, 7> binStopped{}, screenStopped{};
     for (int i = 1; i <= 7; ++i) {
-        const bool stopped = s.Check2[i]->isChecked();
-        const uint32_t box = stopped ? kGrey : kMagenta;
-        const uint32_t label = stopped ? kGrey : kBlue;
-        setForeColorIfChanged(s.Check2[i], stopped ? kGrey : kRed);
-        if (i <= 6) {
-            setForeColorIfChanged(s.cang[i], box);
-            setForeColorIfChanged(s.Lab_cang[i], stopped ? kGrey : kBlack);
-        }
-        setForeColorIfChanged(s.Label2[2 * i + 26], stopped ? kGrey : kBlack);
-        for (int r = 1; r <= 15; ++r) {
-            setForeColorIfChanged(s.Text[r][i], box);
-            setForeColorIfChanged(s.Lab_Text[r][i], label);
-        }
-        for (QWidget *w : {s.chandi[i], s.huayandanhao[i], s.jiage[i], s.Text20[i]})
-            setForeColorIfChanged(w, box);
-        for (QWidget *w : {s.Lab_chandi[i], s.Lab_huayandanhao[i], s.Lab_jiage[i]})
-            setForeColorIfChanged(w, label);
-        setForeColorIfChanged(s.Lab_Text20[i], stopped ? kGrey : kOlive);
-        const bool automatic = s.Check1[i]->isChecked();
-        setEnabledIfChanged(s.Text20[i], !stopped && !automatic);
-        setVisibleIfChanged(s.Check1[i], bianji_moshi && !stopped);
-
-        const bool screenStopped = s.Check3[i]->isChecked();
-        setForeColorIfChanged(s.Check3[i], screenStopped ? kGrey : kRed);
-        setForeColorIfChanged(s.Label2[i + 11], screenStopped ? kGrey : kBlack);
-        if (i <= 6) {
-            setForeColorIfChanged(s.shaikongfanwei[i], screenStopped ? kGrey : kMagenta);
-            setForeColorIfChanged(s.Lab_shaikongfanwei[i], screenStopped ? kGrey : kBlack);
-        }
-        setForeColorIfChanged(s.Lab_shaipeihebi[i], screenStopped ? kGrey : kShareRed);
+        binStopped[i - 1] = s.Check2[i]->isChecked();
+        screenStopped[i - 1] = s.Check3[i]->isChecked();
+        setEnabledIfChanged(s.Text20[i], !binStopped[i - 1] && !s.Check1[i]->isChecked());
+        setVisibleIfChanged(s.Check1[i], bianji_moshi && !binStopped[i - 1]);
     }
+    s.greyStopped(binStopped, screenStopped);
     // 5. Undo status.
     skip([&] {
         if (bianji_moshi) {
@@ -184,12 +163,11 @@ void Form1::Timer4_Timer()
     RecipeSheet &s = *sheet_;
     bool changed = false;
     // 2..9. Every text box into its view label; the date alone refreshes nothing.
+    // Only a box whose text changed since the last tick can differ from its label.
     const std::vector<QWidget *> &boxes = s.boundControls();
     const std::vector<QLabel *> &labels = s.viewLabels();
-    for (size_t i = 0; i < boxes.size(); ++i) {
+    for (size_t i : s.takeChangedBoxes()) {
         QLabel *label = labels[i];
-        if (!label)
-            continue;
         const QString text = boxText(boxes[i]);
         if (boxes[i] == s.nian || boxes[i] == s.yue || boxes[i] == s.ri) {
             setBoxText(label, text);

@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include <utility>
+
 namespace kx {
 
 namespace {
@@ -306,6 +308,7 @@ RecipeSheet::RecipeSheet(QWidget *surface, ControlRegistry &registry) : surface_
     Text1_cha = b.box(s, "Text1_cha", -1, {6180, 540, 2535, 255}, QString());
 
     buildViewLabels(registry);
+    buildStopColours();
 
     // Stacking: frames lie above plain captions (the undo strip above the
     // title's white band), the view strip covers the selection line.
@@ -383,7 +386,24 @@ void RecipeSheet::buildViewLabels(ControlRegistry &registry)
         }
         l->stackUnder(box);
         viewLabels_.push_back(l);
+        const size_t i = bound_.size() - 1;
+        const auto changed = [this, i] {
+            if (!boxChanged_[i]) {
+                boxChanged_[i] = true;
+                changedBoxes_.push_back(i);
+            }
+        };
+        if (auto *e = qobject_cast<QLineEdit *>(box))
+            QObject::connect(e, &QLineEdit::textChanged, e, changed);
+        else
+            QObject::connect(static_cast<QPlainTextEdit *>(box), &QPlainTextEdit::textChanged, box, changed);
     }
+    boxChanged_.assign(bound_.size(), false);
+    for (size_t i = 0; i < bound_.size(); ++i)
+        if (viewLabels_[i]) {
+            boxChanged_[i] = true;
+            changedBoxes_.push_back(i);
+        }
 
     const auto lab = [&registry](const QString &name, int index = -1) {
         return qobject_cast<QLabel *>(registry.find(QStringLiteral("Lab_") + name, index));
@@ -406,6 +426,51 @@ void RecipeSheet::buildViewLabels(ControlRegistry &registry)
     for (const auto &p : kSingleBoxes)
         this->*p.label = lab(QString::fromUtf8(p.name));
     Lab_shuoming = lab(QStringLiteral("shuoming"));
+}
+
+void RecipeSheet::buildStopColours()
+{
+    const auto add = [this](QWidget *w, bool screen, int i, uint32_t running) {
+        stopColours_.push_back({w, screen, i, running, foreColor(w)});
+    };
+    for (int i = 1; i <= 7; ++i) {
+        // Bin i, by Check2(i).
+        add(Check2[i], false, i, kRed);
+        if (i <= 6) {
+            add(cang[i], false, i, kMagenta);
+            add(Lab_cang[i], false, i, kBlack);
+        }
+        add(Label2[2 * i + 26], false, i, kBlack);
+        for (int r = 1; r <= kSieveRows; ++r) {
+            add(Text[r][i], false, i, kMagenta);
+            add(Lab_Text[r][i], false, i, kBlue);
+        }
+        for (QWidget *w : {chandi[i], huayandanhao[i], jiage[i], Text20[i]})
+            add(w, false, i, kMagenta);
+        for (QWidget *w : {Lab_chandi[i], Lab_huayandanhao[i], Lab_jiage[i]})
+            add(w, false, i, kBlue);
+        add(Lab_Text20[i], false, i, kOlive);
+        // Hot screen i, by Check3(i).
+        add(Check3[i], true, i, kRed);
+        add(Label2[i + 11], true, i, kBlack);
+        if (i <= 6) {
+            add(shaikongfanwei[i], true, i, kMagenta);
+            add(Lab_shaikongfanwei[i], true, i, kBlack);
+        }
+        add(Lab_shaipeihebi[i], true, i, kShareRed);
+    }
+}
+
+void RecipeSheet::greyStopped(const std::array<bool, 7> &binStopped, const std::array<bool, 7> &screenStopped)
+{
+    for (StopColour &c : stopColours_) {
+        const bool stopped = (c.screen ? screenStopped : binStopped)[static_cast<size_t>(c.index - 1)];
+        const uint32_t wanted = stopped ? kGrey : c.running;
+        if (c.given != wanted) {
+            setForeColor(c.control, wanted);
+            c.given = wanted;
+        }
+    }
 }
 
 // ---------------------------------------------------------------- reading and writing
@@ -510,6 +575,13 @@ std::vector<std::string> RecipeSheet::boundTexts() const
     for (const QWidget *w : bound_)
         out.push_back(boxText(w).toStdString());
     return out;
+}
+
+std::vector<size_t> RecipeSheet::takeChangedBoxes()
+{
+    for (size_t i : changedBoxes_)
+        boxChanged_[i] = false;
+    return std::exchange(changedBoxes_, {});
 }
 
 // ---------------------------------------------------------------- view and edit

@@ -59,6 +59,10 @@ public:
     // text box (nullptr for the check boxes and Combo1).
     const std::vector<QWidget *> &boundControls() const { return bound_; }
     const std::vector<QLabel *> &viewLabels() const { return viewLabels_; }
+    // The text boxes (indexes into boundControls()) whose text changed since
+    // the last call, each once; at first every text box. The change watcher
+    // compares only these with their view labels.
+    std::vector<size_t> takeChangedBoxes();
 
     // ---- view and edit ----
     // Every view label shows its box's text and lies over it (30 twips lower
@@ -67,6 +71,13 @@ public:
     // Edit mode shows the boxes, the selection line and the undo strip over
     // the view labels and the view strip; the headers and remarks follow.
     void setEditMode(bool edit);
+
+    // ---- the status timer's colours ----
+    // Greys the controls of the stopped bins (binStopped[i - 1], from Check2(i))
+    // and of the stopped hot screens (screenStopped[i - 1], from Check3(i)),
+    // and gives the others their own colours. Each control's colour as last
+    // given is kept beside it, so a tick that changes nothing reads no palette.
+    void greyStopped(const std::array<bool, 7> &binStopped, const std::array<bool, 7> &screenStopped);
 
     // ---- the controls ----
     // Undo strip.
@@ -151,11 +162,24 @@ public:
 
 private:
     void buildViewLabels(ControlRegistry &registry);
+    void buildStopColours();
 
     QWidget *surface_;
     std::vector<QWidget *> bound_;
     std::vector<QLabel *> viewLabels_;
+    std::vector<size_t> changedBoxes_; // as takeChangedBoxes() gives them
+    std::vector<bool> boxChanged_;     // [i]: i is in changedBoxes_
     std::vector<QWidget *> editOnly_; // shown in edit mode, hidden in view mode
+    // A control that the stop boxes grey: its colour while bin or screen
+    // `index` runs, and the colour it was last given.
+    struct StopColour {
+        QWidget *control;
+        bool screen; // greyed by Check3(index), else by Check2(index)
+        int index;
+        uint32_t running;
+        uint32_t given;
+    };
+    std::vector<StopColour> stopColours_;
 };
 
 } // namespace kx

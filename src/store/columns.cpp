@@ -94,9 +94,14 @@ int boundIndexOf(std::string_view control, int index)
     return it == m.end() ? -1 : it->second;
 }
 
-const char *tableOf(std::string_view column)
+const char *tableName(RecipeTable table)
 {
-    return column == kQueryValueColumn || column == kQueryTypeColumn ? kRecipeQueryTable : kRecipeDataTable;
+    return table == RecipeTable::Query ? kRecipeQueryTable : kRecipeDataTable;
+}
+
+RecipeTable tableOf(std::string_view column)
+{
+    return column == kQueryValueColumn || column == kQueryTypeColumn ? RecipeTable::Query : RecipeTable::Data;
 }
 
 std::string quoteIdentifier(std::string_view name)

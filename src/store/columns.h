@@ -37,9 +37,14 @@ const std::vector<std::string> &recipeColumns();
 // Position of a column in recipeColumns(), or -1 when it is not one of ours.
 int recipeColumnIndex(std::string_view name);
 
-// The table a column of ours is kept in: kRecipeQueryTable for the two query
-// columns, kRecipeDataTable for the others.
-const char *tableOf(std::string_view column);
+// The two tables under 配方. Tables are told apart by this value, never by
+// the address of their name.
+enum class RecipeTable { Data, Query };
+const char *tableName(RecipeTable table);
+
+// The table a column of ours is kept in: Query for the two query columns,
+// Data for the others.
+RecipeTable tableOf(std::string_view column);
 
 // Position in boundColumns() of the control element, or -1.
 int boundIndexOf(std::string_view control, int index = -1);

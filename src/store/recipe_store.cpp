@@ -1,5 +1,7 @@
 #include "recipe_store.h"
 
+#include "store/layout.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -50,53 +52,6 @@ std::string lower(std::string_view s)
 namespace {
 
 std::string q(std::string_view name) { return quoteIdentifier(name); }
-
-// Both tables, without the triggers that keep them in step.
-std::string tablesSql()
-{
-    std::string sql = "CREATE TABLE " + q(kRecipeDataTable) + " (\"id\" INTEGER PRIMARY KEY";
-    for (const auto &c : boundColumns())
-        sql += ", " + q(c.column) + " TEXT NOT NULL DEFAULT ''";
-    sql += ");\nCREATE TABLE " + q(kRecipeQueryTable) + " (\"id\" INTEGER PRIMARY KEY, " + q(kQueryValueColumn) +
-           " TEXT DEFAULT '', " + q(kQueryTypeColumn) + " TEXT DEFAULT '');\n";
-    return sql;
-}
-
-// The view 配方 with every column, and the triggers: a recipe's query row
-// comes and goes with it, and the view takes inserts, updates and deletes as
-// the table did.
-std::string viewSql()
-{
-    const std::string data = q(kRecipeDataTable), query = q(kRecipeQueryTable), view = q(kRecipeTable);
-    const std::string v = q(kQueryValueColumn), t = q(kQueryTypeColumn);
-    std::string cols, newValues, assign;
-    for (const auto &c : boundColumns()) {
-        const std::string n = q(c.column);
-        cols += ", d." + n + " AS " + n;
-        newValues += ", coalesce(new." + n + ", '')";
-        assign += (assign.empty() ? "" : ", ") + n + " = new." + n;
-    }
-    std::string sql;
-    sql += "CREATE TRIGGER " + q("配方数据_添加") + " AFTER INSERT ON " + data + " BEGIN INSERT OR IGNORE INTO " +
-           query + " (\"id\") VALUES (new.\"id\"); END;\n";
-    sql += "CREATE TRIGGER " + q("配方数据_删除") + " AFTER DELETE ON " + data + " BEGIN DELETE FROM " + query +
-           " WHERE \"id\" = old.\"id\"; END;\n";
-    sql += "CREATE VIEW " + view + " AS SELECT d.\"id\" AS \"id\"" + cols + ", q." + v + " AS " + v + ", q." + t +
-           " AS " + t + " FROM " + data + " AS d LEFT JOIN " + query + " AS q ON q.\"id\" = d.\"id\";\n";
-    std::string names;
-    for (const auto &c : boundColumns())
-        names += ", " + q(c.column);
-    sql += "CREATE TRIGGER " + q("配方_添加") + " INSTEAD OF INSERT ON " + view + " BEGIN INSERT INTO " + data +
-           " (\"id\"" + names + ") VALUES (new.\"id\"" + newValues + "); UPDATE " + query + " SET " + v +
-           " = coalesce(new." + v + ", ''), " + t + " = coalesce(new." + t +
-           ", '') WHERE \"id\" = last_insert_rowid(); END;\n";
-    sql += "CREATE TRIGGER " + q("配方_修改") + " INSTEAD OF UPDATE ON " + view + " BEGIN UPDATE " + data + " SET " +
-           assign + " WHERE \"id\" = old.\"id\"; UPDATE " + query + " SET " + v + " = new." + v + ", " + t +
-           " = new." + t + " WHERE \"id\" = old.\"id\"; END;\n";
-    sql += "CREATE TRIGGER " + q("配方_删除") + " INSTEAD OF DELETE ON " + view + " BEGIN DELETE FROM " + data +
-           " WHERE \"id\" = old.\"id\"; END;\n";
-    return sql;
-}
 
 } // namespace
 
@@ -154,47 +109,123 @@ std::unique_ptr<RecipeDatabase> RecipeDatabase::open(const std::string &path)
         throw Failure(kErrDatabase, "数据库中的 配方 不是本程序的表");
     }
     try {
+        self->ensureLayout();
         self->ensureSortIndexes();
     } catch (const Failure &) {
-        // A read-only or locked file sorts without them.
+        // A read-only or locked file keeps the view it has and sorts without the indexes.
     }
     return self;
+}
+
+std::string RecipeDatabase::unmovableReason(const std::vector<TableColumn> &old)
+{
+    const auto first = [&](const char *sql) { return firstText(sql, kRecipeTable); };
+    // The table becomes 配方数据 as it is, with its key, its columns, their
+    // values and its indexes; what cannot go along is said.
+    if (first("SELECT type FROM pragma_table_list(?1) WHERE schema = 'main' AND type = 'table' AND wr = 0") !=
+        std::optional<std::string>("table"))
+        return "表 配方 不是带行号的普通表";
+    const auto id = std::find_if(old.begin(), old.end(), [](const TableColumn &c) { return c.name == "id"; });
+    const bool onlyKey = std::count_if(old.begin(), old.end(), [](const TableColumn &c) { return c.pk != 0; }) == 1;
+    if (id == old.end() || id->pk != 1 || !onlyKey || lower(id->type) != "integer")
+        return "表 配方 的键不是整数列 id";
+    if (auto trigger = first("SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ?1"))
+        return "表 配方 上有触发器“" + *trigger + "”,新的格式中无法保留它";
+    if (auto table = first("SELECT m.name FROM sqlite_master AS m, pragma_foreign_key_list(m.name) AS f "
+                           "WHERE m.type = 'table' AND f.\"table\" = ?1"))
+        return "表“" + *table + "”有指向表 配方 的外键,新的格式中无法保留它";
+    return {};
 }
 
 void RecipeDatabase::migrate()
 {
     // The whole file is locked while it changes layout, and a copy of it
-    // stays beside it until the change has committed.
+    // stays beside it until the change has committed. The table is renamed,
+    // not copied: every column, value, constraint and index stays as it was
+    // stored, and only the two query columns move to 配方查询. Renaming in
+    // the legacy way leaves the texts of other views and triggers naming 配方
+    // alone; they now read and write the view.
     exec("BEGIN EXCLUSIVE");
     std::string backup;
     try {
-        std::error_code ec;
-        for (int n = 0; backup.empty() || std::filesystem::exists(backup, ec); ++n)
-            backup = path_ + ".bak" + (n ? std::to_string(n) : std::string());
-        std::filesystem::copy_file(path_, backup);
-        std::string cols, values;
-        for (const auto &c : boundColumns()) {
-            cols += ", " + q(c.column);
-            values += ", coalesce(" + q(c.column) + ", '')";
-        }
-        const std::string old = q(kRecipeTable);
-        exec(tablesSql());
-        exec("INSERT INTO " + q(kRecipeDataTable) + " (\"id\"" + cols + ") SELECT rowid" + values + " FROM " + old);
+        const auto old = tableColumns(db_, kRecipeTable);
+        if (const std::string why = unmovableReason(old); !why.empty())
+            throw Failure(kErrDatabase, why);
+        backup = freeBackupName(path_);
+        writeBackup(path_, backup);
+        const auto declared = [&](const char *name) {
+            const auto c = std::find_if(old.begin(), old.end(), [&](const TableColumn &c) { return c.name == name; });
+            return affinityName(c->type);
+        };
+        std::vector<TableColumn> data;
+        for (const auto &c : old)
+            if (tableOf(c.name) == RecipeTable::Data)
+                data.push_back(c);
+        exec("PRAGMA legacy_alter_table = ON");
+        exec("ALTER TABLE " + q(kRecipeTable) + " RENAME TO " + q(kRecipeDataTable));
+        exec(queryTableSql(declared(kQueryValueColumn), declared(kQueryTypeColumn)));
         exec("INSERT INTO " + q(kRecipeQueryTable) + " (\"id\", " + q(kQueryValueColumn) + ", " + q(kQueryTypeColumn) +
-             ") SELECT rowid, " + q(kQueryValueColumn) + ", " + q(kQueryTypeColumn) + " FROM " + old);
-        exec("DROP TABLE " + old);
-        exec(viewSql());
+             ") SELECT \"id\", " + q(kQueryValueColumn) + ", " + q(kQueryTypeColumn) + " FROM " + q(kRecipeDataTable));
+        // The view comes before the query columns leave 配方数据, so that
+        // the schema still reads whole at each step.
+        makeLayout(layoutObjects(data));
+        // SQLite refuses to drop a column that an index, a table constraint or
+        // a view still needs; the column's own constraints would go with it
+        // unsaid, so they refuse the move too.
+        for (const char *column : {kQueryValueColumn, kQueryTypeColumn}) {
+            const std::string before = schemaSql(kRecipeDataTable);
+            exec("ALTER TABLE " + q(kRecipeDataTable) + " DROP COLUMN " + q(column));
+            if (holdsConstraint(cutPiece(before, schemaSql(kRecipeDataTable))))
+                throw Failure(kErrDatabase, "列 " + std::string(column) + " 带有约束,新的格式中无法保留它");
+        }
+        exec("PRAGMA legacy_alter_table = OFF");
         ensureSortIndexes();
         exec("COMMIT");
     } catch (const std::exception &e) {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_exec(db_, "PRAGMA legacy_alter_table = OFF", nullptr, nullptr, nullptr);
         std::error_code ec;
         if (!backup.empty() && sqlite3_get_autocommit(db_))
             std::filesystem::remove(backup, ec); // rolled back: the file is as it was
         throw Failure(errorNumberOf(e), std::string("数据库不能转换为新的格式,文件未改动: ") + e.what());
     }
-    std::error_code ec;
-    std::filesystem::remove(backup, ec);
+    // This backup and any that an interrupted move of this file left behind.
+    removeOwnBackups(path_);
+}
+
+void RecipeDatabase::makeLayout(const std::vector<SchemaObject> &objects)
+{
+    // Dropping the view drops every trigger on it: those of other programs are made again after ours.
+    std::vector<std::string> others;
+    sqlite3_stmt *st = statement("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 AND name "
+                                 "NOT IN ('配方_添加', '配方_修改', '配方_删除') AND sql IS NOT NULL");
+    sqlite3_bind_text(st, 1, kRecipeTable, -1, SQLITE_STATIC);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        others.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE)
+        fail(rc);
+    for (const auto &o : objects)
+        exec(o.name == kRecipeTable ? "DROP VIEW IF EXISTS " + q(o.name) : "DROP TRIGGER IF EXISTS " + q(o.name));
+    for (const auto &o : objects)
+        exec(o.sql);
+    for (const auto &sql : others)
+        exec(sql);
+}
+
+void RecipeDatabase::makeLayout() { makeLayout(layoutObjects(tableColumns(db_, kRecipeDataTable))); }
+
+void RecipeDatabase::ensureLayout()
+{
+    // Files of earlier versions, and files whose 配方数据 gained a column
+    // since, get the view and triggers of this version.
+    const auto objects = layoutObjects(tableColumns(db_, kRecipeDataTable));
+    bool current = true;
+    for (const auto &o : objects)
+        current = current && schemaSql(o.name.c_str()) == o.sql;
+    if (!current)
+        transaction([&] { makeLayout(objects); });
 }
 
 std::unique_ptr<RecipeDatabase> RecipeDatabase::create(const std::string &path)
@@ -211,8 +242,9 @@ std::unique_ptr<RecipeDatabase> RecipeDatabase::create(const std::string &path)
     }
     std::unique_ptr<RecipeDatabase> self(new RecipeDatabase(db, path));
     self->transaction([&] {
-        self->exec(tablesSql());
-        self->exec(viewSql());
+        self->exec(dataTableSql());
+        self->exec(queryTableSql());
+        self->makeLayout();
         self->ensureSortIndexes();
     });
     return self;
@@ -245,18 +277,30 @@ void RecipeDatabase::ensureSortIndexes()
     exec("CREATE INDEX IF NOT EXISTS " + q("检索") + " ON " + data + " (" + cols + ")");
 }
 
-std::string RecipeDatabase::objectType(const char *name)
+std::optional<std::string> RecipeDatabase::firstText(const char *sql, const char *value)
 {
-    sqlite3_stmt *st = statement("SELECT type FROM sqlite_master WHERE name = ?");
-    sqlite3_bind_text(st, 1, name, -1, SQLITE_STATIC);
+    sqlite3_stmt *st = statement(sql);
+    sqlite3_bind_text(st, 1, value, -1, SQLITE_STATIC);
     const int rc = sqlite3_step(st);
-    std::string type;
-    if (rc == SQLITE_ROW)
-        type = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+    std::optional<std::string> found;
+    if (rc == SQLITE_ROW) {
+        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+        found = t ? t : "";
+    }
     sqlite3_reset(st);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         fail(rc);
-    return type;
+    return found;
+}
+
+std::string RecipeDatabase::schemaSql(const char *name)
+{
+    return firstText("SELECT sql FROM sqlite_master WHERE name = ?", name).value_or("");
+}
+
+std::string RecipeDatabase::objectType(const char *name)
+{
+    return firstText("SELECT type FROM sqlite_master WHERE name = ?", name).value_or("");
 }
 
 void RecipeDatabase::exec(const std::string &sql)
@@ -300,7 +344,7 @@ void RecipeDatabase::run(sqlite3_stmt *st)
 void RecipeDatabase::setColumns(int64_t key, const std::vector<std::pair<std::string, std::string>> &values)
 {
     // One UPDATE per table, for the columns of `values` kept there.
-    for (const char *table : {kRecipeDataTable, kRecipeQueryTable}) {
+    for (const RecipeTable table : {RecipeTable::Data, RecipeTable::Query}) {
         std::string sql;
         std::vector<const std::string *> bound;
         for (const auto &[column, value] : values) {
@@ -313,7 +357,7 @@ void RecipeDatabase::setColumns(int64_t key, const std::vector<std::pair<std::st
         }
         if (bound.empty())
             continue;
-        sqlite3_stmt *st = statement("UPDATE " + q(table) + " SET " + sql + " WHERE \"id\" = ?");
+        sqlite3_stmt *st = statement("UPDATE " + q(tableName(table)) + " SET " + sql + " WHERE \"id\" = ?");
         for (size_t i = 0; i < bound.size(); ++i)
             sqlite3_bind_text(st, static_cast<int>(i + 1), bound[i]->data(), static_cast<int>(bound[i]->size()),
                               SQLITE_TRANSIENT);
@@ -332,7 +376,7 @@ int64_t RecipeDatabase::insertRow(const std::vector<std::pair<std::string, std::
         for (const auto &[column, value] : values) {
             if (recipeColumnIndex(column) < 0)
                 throw Failure(kErrInvalidCall, "unknown column " + column);
-            if (tableOf(column) == kRecipeQueryTable) {
+            if (tableOf(column) == RecipeTable::Query) {
                 query.emplace_back(column, value);
                 continue;
             }
@@ -554,7 +598,7 @@ std::vector<int64_t> Recordset::filtered(const SourceQuery &q, std::vector<int64
         sqlite3_reset(st);
     }
     if (value) {
-        sqlite3_stmt *st = db_.statement("SELECT \"id\" FROM " + quoteIdentifier(tableOf(q.filterColumn)) +
+        sqlite3_stmt *st = db_.statement("SELECT \"id\" FROM " + quoteIdentifier(tableName(tableOf(q.filterColumn))) +
                                          " WHERE instr(" + quoteIdentifier(q.filterColumn) + ", ?1) > 0");
         sqlite3_bind_text(st, 1, value->data(), static_cast<int>(value->size()), SQLITE_TRANSIENT);
         kept = collect(st);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,9 @@ struct sqlite3_stmt;
 
 namespace kx {
 
+struct TableColumn;
+struct SchemaObject;
+
 // Values of one row in recipeColumns() order (218 texts).
 using RowTexts = std::vector<std::string>;
 
@@ -26,9 +30,11 @@ public:
     // Opens an existing recipe database; never creates one. Throws when the
     // file is missing, unreadable or has no table 配方 with our columns. A
     // file where 配方 is still one wide table (the earlier layout) is moved to
-    // the present one in one transaction, a copy of it kept beside it
-    // ("<file>.bak") until that has committed; a file that cannot be moved is
-    // left as it was and the open throws.
+    // the present one in one transaction, with every column and index it
+    // has; a marked copy of it ("<file>.bak") stays beside it until that has
+    // committed, and then it goes with any marked copy that an interrupted
+    // move left. A file that cannot be moved is left as it was and the open
+    // throws, saying why.
     static std::unique_ptr<RecipeDatabase> open(const std::string &path);
     // Creates a new database file with an empty table 配方 (the build's starter
     // database and tests). Throws when the file exists or cannot be written.
@@ -46,6 +52,11 @@ public:
     void ensureSortIndexes();
     // The type of the schema object `name` ("table", "view", "index"), empty when there is none.
     std::string objectType(const char *name);
+    // The SQL text that made the schema object `name`, empty when there is none.
+    std::string schemaSql(const char *name);
+    // The first column of the first row of `sql` run with `value` bound to
+    // its one parameter (NULL as empty); nothing when there is no row.
+    std::optional<std::string> firstText(const char *sql, const char *value);
 
     // Runs `sql` (our own text, no values) and throws on failure.
     void exec(const std::string &sql);
@@ -80,6 +91,10 @@ public:
 private:
     RecipeDatabase(sqlite3 *db, std::string path);
     void migrate();
+    std::string unmovableReason(const std::vector<TableColumn> &old);
+    void makeLayout(const std::vector<SchemaObject> &objects);
+    void makeLayout();
+    void ensureLayout();
     sqlite3 *db_;
     std::string path_;
     std::vector<std::pair<std::string, sqlite3_stmt *>> cache_;

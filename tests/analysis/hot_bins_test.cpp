@@ -44,7 +44,7 @@ std::vector<std::string> captions(const HotBinResult &r)
 {
     std::vector<std::string> out;
     for (const auto &b : r.bins)
-        out.push_back(b ? b->caption : "<kept>");
+        out.push_back(b.caption.value_or("<kept>"));
     return out;
 }
 
@@ -52,7 +52,7 @@ std::vector<std::string> tooltips(const HotBinResult &r)
 {
     std::vector<std::string> out;
     for (const auto &b : r.bins)
-        out.push_back(b ? b->tooltip : "<kept>");
+        out.push_back(b.tooltip.value_or("<kept>"));
     return out;
 }
 
@@ -100,9 +100,8 @@ TEST(HotBins, WorkedExample)
     EXPECT_EQ(tooltips(r), (std::vector<std::string>{"区间重量：3149", "区间重量：1921", "区间重量：1668",
                                                      "区间重量：1835", "区间重量：570", "区间重量：0",
                                                      "区间重量：767.0"}));
-    ASSERT_TRUE(r.sum);
-    EXPECT_EQ(r.sum->caption, "100");
-    EXPECT_EQ(r.sum->tooltip, "有效总重量：9910.0");
+    EXPECT_EQ(r.sum.caption, "100");
+    EXPECT_EQ(r.sum.tooltip, "有效总重量：9910.0");
     EXPECT_EQ(r.rangeCopies[2], "6*10");
     EXPECT_EQ(r.nameCopies[5], "0-3");
 
@@ -121,17 +120,15 @@ TEST(HotBins, WorkedExample)
     for (int k = 0; k < kx::kHotBins; ++k) {
         for (int m = 0; m < kx::kBinColumns; ++m) {
             const kx::DetailCell &c = d.cells[k][m];
-            const std::string shown = c.fore == kx::kPurple ? "[" + c.caption + "]" : c.caption;
+            const std::string shown = c.fore == kx::kPurple ? "[" + *c.caption + "]" : *c.caption;
             EXPECT_EQ(shown, matrix[k][m]) << "cell " << k + 1 << "," << m + 1;
             EXPECT_TRUE(c.fore == kx::kPurple || c.fore == 0);
             EXPECT_EQ(c.enabled, k != 5) << "cell " << k + 1 << "," << m + 1;
         }
         EXPECT_EQ(d.rowEnabled[k], k != 5);
         EXPECT_TRUE(d.columnEnabled[k]);
-        EXPECT_EQ(d.shareCopies[k], captions(r)[k]);
         EXPECT_EQ(d.proportionCopies[k], workedExample().proportion[k]);
     }
-    EXPECT_EQ(d.sumCopy, "100");
     EXPECT_EQ(d.cells[0][0].tooltip, "2451.4/3149.0");
     EXPECT_EQ(d.cells[2][0].tooltip, "0.0/1668.0");
     EXPECT_EQ(d.cells[5][0].tooltip, "0.0/0.0");
@@ -150,7 +147,8 @@ TEST(HotBins, RejectedRangeKeepsTheEarlierWeightsAndShowsTheWarning)
         EXPECT_EQ(captions(r), (std::vector<std::string>{"3149", "1921", "<kept>", "<kept>", "<kept>", "<kept>",
                                                          "<kept>"}))
             << bad;
-        EXPECT_FALSE(r.sum);
+        EXPECT_FALSE(r.sum.caption);
+        EXPECT_FALSE(r.sum.tooltip);
         EXPECT_FALSE(r.detail);
         EXPECT_EQ(r.rangeCopies[2], bad);
     }
@@ -165,13 +163,12 @@ TEST(HotBins, StoppedScreensWithoutUsableBoundsWeighNothing)
         in.screenStopped[1] = true;
         const HotBinResult r = kx::analyseHotBins(in);
         EXPECT_EQ(r.warningVisible, false) << range;
-        ASSERT_TRUE(r.bins[1]) << range;
-        EXPECT_EQ(r.bins[1]->caption, "停用");
-        EXPECT_EQ(r.bins[1]->tooltip, "区间重量：0") << range;
+        EXPECT_EQ(r.bins[1].caption, "停用");
+        EXPECT_EQ(r.bins[1].tooltip, "区间重量：0") << range;
         for (int m = 0; m < kx::kBinColumns; ++m)
             EXPECT_EQ(r.weights[1][m], 0.0) << range;
         ASSERT_TRUE(r.detail);
-        EXPECT_EQ(r.sum->tooltip, "有效总重量：7989.0") << range; // 9910 - 1921
+        EXPECT_EQ(r.sum.tooltip, "有效总重量：7989.0") << range; // 9910 - 1921
     }
 }
 
@@ -183,9 +180,9 @@ TEST(HotBins, StoppedScreenWithARangeKeepsItsWeightInTheTooltips)
     const HotBinResult r = kx::analyseHotBins(in);
     EXPECT_EQ(captions(r)[1], "停用");
     EXPECT_EQ(captions(r)[6], "停用");
-    EXPECT_EQ(r.bins[1]->tooltip, "区间重量：1921");
-    EXPECT_EQ(r.sum->tooltip, "有效总重量：7222.0"); // 9910 - 1921 - 767
-    EXPECT_EQ(r.sum->caption, "100");
+    EXPECT_EQ(r.bins[1].tooltip, "区间重量：1921");
+    EXPECT_EQ(r.sum.tooltip, "有效总重量：7222.0"); // 9910 - 1921 - 767
+    EXPECT_EQ(r.sum.caption, "100");
     const kx::HotBinDetail &d = *r.detail;
     for (int k : {1, 6}) {
         EXPECT_FALSE(d.rowEnabled[k]);
@@ -218,8 +215,8 @@ TEST(HotBins, NothingToShareWhenAllProportionsAreZero)
     in.proportion = {"0", "0", "0", "0", "0", "0", "0"};
     const HotBinResult r = kx::analyseHotBins(in);
     EXPECT_EQ(captions(r), (std::vector<std::string>{"0", "0", "0", "0", "0", "停用", "0"}));
-    EXPECT_EQ(r.sum->caption, "0");
-    EXPECT_EQ(r.sum->tooltip, "有效总重量：0.0");
+    EXPECT_EQ(r.sum.caption, "0");
+    EXPECT_EQ(r.sum.tooltip, "有效总重量：0.0");
     for (int k : {0, 1, 2, 3, 4, 6})
         for (const kx::DetailCell &c : r.detail->cells[k]) {
             EXPECT_EQ(c.caption, "");
@@ -243,7 +240,7 @@ TEST(HotBins, LowestOfEqualLargestSharesTakesTheRoundingAndEqualMaximaAreAllPurp
     in.screenStopped[6] = true;
     const HotBinResult r = kx::analyseHotBins(in);
     EXPECT_EQ(captions(r), (std::vector<std::string>{"34", "33", "33", "0", "0", "停用", "停用"}));
-    EXPECT_EQ(r.sum->caption, "100");
+    EXPECT_EQ(r.sum.caption, "100");
     for (int k : {0, 1, 2}) {
         EXPECT_EQ(r.detail->cells[k][0].caption, "50.0");
         EXPECT_EQ(r.detail->cells[k][0].fore, kx::kPurple);
@@ -251,23 +248,69 @@ TEST(HotBins, LowestOfEqualLargestSharesTakesTheRoundingAndEqualMaximaAreAllPurp
     }
 }
 
-TEST(HotBins, NumbersBeyondTheDoubleRangeEndTheRunWithoutACrash)
-{
-    HotBinInputs text = workedExample();
-    text.passing[10][0] = "1e999";
-    HotBinResult r = kx::analyseHotBins(text);
-    EXPECT_EQ(r.failure, kx::kErrOverflow);
-    EXPECT_EQ(r.rangeCopies[0], "0-3"); // the copies are made first
-    EXPECT_FALSE(r.bins[0]);
-    EXPECT_FALSE(r.warningVisible);
+using Strings = std::vector<std::string>;
 
-    HotBinInputs huge = workedExample();
-    huge.passing[9][1] = "1e300"; // row 10 (2.36 mm) of bin 2: hot bin 1 (0-3) already overflows
-    huge.proportion[1] = "1e300";
-    r = kx::analyseHotBins(huge);
+TEST(HotBins, ANumberBeyondTheDoubleRangeCostsOnlyWhatDependsOnIt)
+{
+    const HotBinResult whole = kx::analyseHotBins(workedExample());
+    // 1.18 mm of cold bin 1: only hot bin 1 (0-3) receives material from that sieve.
+    HotBinInputs in = workedExample();
+    in.passing[10][0] = "1e400";
+    HotBinResult r = kx::analyseHotBins(in);
     EXPECT_EQ(r.failure, kx::kErrOverflow);
-    EXPECT_EQ(captions(r), (std::vector<std::string>{"<kept>", "<kept>", "<kept>", "<kept>", "<kept>", "<kept>",
-                                                     "<kept>"}));
+    EXPECT_EQ(r.warningVisible, false);
+    EXPECT_EQ(r.rangeCopies[0], "0-3");
+    // Without a total there are no shares: the others show their rounded weights.
+    EXPECT_EQ(captions(r), (Strings{"<kept>", "1921", "1668", "1835", "570", "停用", "767"}));
+    EXPECT_EQ(tooltips(r), (Strings{"<kept>", "区间重量：1921", "区间重量：1668", "区间重量：1835", "区间重量：570",
+                                    "区间重量：0", "区间重量：767.0"}));
+    EXPECT_FALSE(r.sum.caption);
+    EXPECT_FALSE(r.sum.tooltip);
+    ASSERT_TRUE(r.detail);
+    const kx::HotBinDetail &d = *r.detail;
+    for (int m = 0; m < kx::kBinColumns; ++m) {
+        const kx::DetailCell &c = d.cells[0][m];
+        EXPECT_FALSE(c.caption || c.tooltip || c.fore) << m;
+        EXPECT_TRUE(c.enabled);
+        for (int k = 1; k < kx::kHotBins; ++k) { // the other rows as in the whole run
+            EXPECT_EQ(d.cells[k][m].caption, whole.detail->cells[k][m].caption) << k << "," << m;
+            EXPECT_EQ(d.cells[k][m].tooltip, whole.detail->cells[k][m].tooltip) << k << "," << m;
+            EXPECT_EQ(d.cells[k][m].fore, whole.detail->cells[k][m].fore) << k << "," << m;
+        }
+    }
+    EXPECT_EQ(d.proportionCopies, in.proportion);
+
+    // The same hot bin stopped: it adds nothing to the total, so the shares are computed.
+    in.screenStopped[0] = true;
+    r = kx::analyseHotBins(in);
+    EXPECT_EQ(captions(r), (Strings{"停用", "29", "25", "27", "8", "停用", "11"})); // 28 + 1: the shares add up to 99
+    EXPECT_EQ(tooltips(r)[0], "<kept>");
+    EXPECT_EQ(r.sum.caption, "100");
+    EXPECT_EQ(r.sum.tooltip, "有效总重量：6761.0"); // 9910 - 3149
+    EXPECT_EQ(r.detail->cells[0][0].caption, "");
+    EXPECT_FALSE(r.detail->cells[0][0].enabled);
+
+    // A proportion enters every hot bin: only the stopped screen's caption and the copies are written.
+    in = workedExample();
+    in.proportion[1] = "1e400";
+    r = kx::analyseHotBins(in);
+    EXPECT_EQ(captions(r), (Strings{"<kept>", "<kept>", "<kept>", "<kept>", "<kept>", "停用", "<kept>"}));
+    EXPECT_EQ(r.detail->proportionCopies[1], "1e400");
+    EXPECT_FALSE(r.detail->cells[0][0].caption);
+    EXPECT_EQ(r.detail->cells[5][0].caption, "");
+
+    // Weights that leave the double range: hot bins 1 and 2 share the 2.36 mm sieve
+    // of cold bin 2; hot bin 5 (16-22) lies where bin 2 passes whole.
+    in = workedExample();
+    in.passing[9][1] = "1e300";
+    in.proportion[1] = "1e300";
+    r = kx::analyseHotBins(in);
+    EXPECT_EQ(r.failure, kx::kErrOverflow);
+    EXPECT_EQ(captions(r)[0], "<kept>");
+    EXPECT_EQ(captions(r)[1], "<kept>");
+    EXPECT_EQ(captions(r)[4], "570");
+    EXPECT_FALSE(r.sum.caption);
+    EXPECT_EQ(r.detail->cells[4][3].caption, "100.0");
 }
 
 } // namespace

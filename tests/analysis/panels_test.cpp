@@ -152,6 +152,32 @@ TEST(SieveCalc, HugeMassesLeaveLabelsEmptyInsteadOfInfinity)
             EXPECT_TRUE(t.find("inf") == std::string::npos && t.find("nan") == std::string::npos) << t;
 }
 
+TEST(SieveCalc, ATextBeyondTheRangeEmptiesOnlyWhatIsComputedFromIt)
+{
+    // Group 2 retains "1e400" on 31.5 mm (row 2): its partial value there, its
+    // cumulative and passing values from there down, its totals and the means
+    // from there down are empty; everything else is computed.
+    const auto r = computeSieve({group("1000", {{0, "10"}, {5, "20"}}), group("1000", {{0, "10"}, {2, "1e400"}, {5, "30"}})});
+    const SieveGroupResult &g = r.group[1];
+    EXPECT_EQ(g.fenji[0], "1.0");
+    EXPECT_EQ(g.fenji[2], "");
+    EXPECT_EQ(g.fenji[5], "3.0");
+    EXPECT_EQ(g.leiji[1], "1.0");
+    EXPECT_EQ(g.tongguo[1], "99.0");
+    for (int i = 2; i < 16; ++i)
+        EXPECT_EQ(g.leiji[i], "") << i;
+    for (int i = 2; i < 15; ++i)
+        EXPECT_EQ(g.tongguo[i], "") << i;
+    for (const auto &t : g.zong)
+        EXPECT_EQ(t, "");
+    EXPECT_EQ(g.fenji[16], "");
+    EXPECT_EQ(r.group[0].tongguo[14], "97.0");
+    EXPECT_EQ(r.pingjun[0], "99.0");
+    EXPECT_EQ(r.pingjun[1], "99.0");
+    for (int i = 2; i < 15; ++i)
+        EXPECT_EQ(r.pingjun[i], "") << i; // never group 1's value halved
+}
+
 TEST(SieveCalc, MeanOfTheShownPassingValues)
 {
     // Group 1 passes 95.0, group 2 96.0 at 53 mm.
@@ -232,6 +258,17 @@ TEST_F(SieveFile, DamagedFilesFillWhatTheyCan)
     SieveFileLines lf{};
     lf[0] = "1";
     lf[1] = "2";
+    SieveFileLines cr{};
+    cr[0] = "1";
+    cr[1] = "";
+    cr[2] = "3";
+    cr[3] = "4";
+    SieveFileLines utf8{};
+    utf8[0] = "筛底 pan";
+    utf8[1] = "12.5";
+    SieveFileLines utf8Damaged = utf8;
+    utf8Damaged[2] = "";
+    utf8Damaged[3] = "第2组";
     SieveFileLines longer{};
     for (int k = 0; k < 34; ++k)
         longer[k] = std::to_string(k);
@@ -245,6 +282,11 @@ TEST_F(SieveFile, DamagedFilesFillWhatTheyCan)
         {"invalid bytes", "\x81\x30\r\n2\r\n\xFF\xFF", invalid},
         {"GB18030", "\xC9\xB8\xB5\xD7", gb},
         {"LF only", "1\n2", lf},
+        {"CR only", "1\r\r3\r4\r", cr},
+        {"CR, LF and CR LF mixed", "1\r\n\n3\r4", cr},
+        {"UTF-8 with a byte order mark", "\xEF\xBB\xBF筛底 pan\r\n12.5\r\n", utf8},
+        {"UTF-8 without a byte order mark", "筛底 pan\n12.5\n", utf8},
+        {"UTF-8 with one damaged line", "筛底 pan\n12.5\n\xC9\xB8\xB5\xD7\n第2组\n", utf8Damaged},
         {"more than 34 lines", longerBytes, longer},
     };
     for (const auto &c : cases) {
@@ -254,17 +296,23 @@ TEST_F(SieveFile, DamagedFilesFillWhatTheyCan)
     EXPECT_EQ(readSieveFile(path("missing.qsd")), SieveFileLines{});
 }
 
-TEST_F(SieveFile, OversizedFileIsReadUpToTheLimit)
+TEST_F(SieveFile, ALineOverTheLimitCostsOnlyThatLine)
 {
     const auto file = path("shaifen.qsd");
-    // A first line of 70 000 bytes: nothing of it is within reach.
-    writeBytes(file, std::string(70000, '7') + "\r\n2\r\n");
-    EXPECT_EQ(readSieveFile(file), SieveFileLines{});
-    // Short lines first, then a line that runs past 64 KiB.
-    writeBytes(file, "1\r\n2\r\n" + std::string(70000, '9') + "\r\n4\r\n");
+    // A first line of 100 000 characters: the other lines are read.
+    writeBytes(file, std::string(100000, '7') + "\r\n2\r\n3\r\n");
     SieveFileLines expected{};
-    expected[0] = "1";
     expected[1] = "2";
+    expected[2] = "3";
+    EXPECT_EQ(readSieveFile(file), expected);
+    // Within the lines, and as the last line without a line end; a line of
+    // exactly the limit is read.
+    const std::string limit(kSieveFileMaxLineBytes, '5');
+    writeBytes(file, "1\r\n" + std::string(70000, '9') + "\r\n" + limit + "\r\n4\r\n" + std::string(70000, '8'));
+    expected = {};
+    expected[0] = "1";
+    expected[2] = limit;
+    expected[3] = "4";
     EXPECT_EQ(readSieveFile(file), expected);
 }
 
@@ -375,6 +423,26 @@ TEST(AggregateGrades, ShippedTableHasEveryGrade)
     }
     EXPECT_EQ(t->grades[14].passing.back(), "0~10");
     EXPECT_EQ(t->grades[15].passing.back(), "0~15");
+}
+
+using GradeTableFile = TempFolder;
+
+TEST_F(GradeTableFile, OverOneMebibyteIsRefusedUnread)
+{
+    // A valid table grown by comment lines: at the limit it is read, one byte more is refused.
+    std::string table = "sieves 10 5\r\ncoarse S1 5~10 100 90~100\r\n";
+    const std::string comment = "# " + std::string(1022, 'x') + "\r\n";
+    while (table.size() + comment.size() <= kAggregateTableMaxBytes)
+        table += comment;
+    table += std::string(kAggregateTableMaxBytes - table.size() - 2, '#') + "\r\n";
+    ASSERT_EQ(table.size(), kAggregateTableMaxBytes);
+    const auto file = path(aggregateTableFileName());
+    writeBytes(file, table);
+    std::string error;
+    EXPECT_TRUE(readAggregateTable(file, &error)) << error;
+    writeBytes(file, table + "#");
+    EXPECT_FALSE(readAggregateTable(file, &error));
+    EXPECT_EQ(error, "larger than 1 MiB (1048577 bytes): " + file);
 }
 
 TEST(AggregateGrades, FaultsAreReportedWithTheirLine)

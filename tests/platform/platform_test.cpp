@@ -133,6 +133,18 @@ TEST(BusyPause, PumpsTimers)
     EXPECT_TRUE(timerRan);
 }
 
+TEST(QtTranslations, QtsOwnDialogsSpeakTheUsersLanguage)
+{
+    app();
+    const QString cancel = QCoreApplication::translate("QPlatformTheme", "Cancel");
+    const QString saveAs = QCoreApplication::translate("QFileDialog", "Save As");
+    ASSERT_TRUE(kx::installQtTranslations(QLocale(QLocale::Chinese, QLocale::China)))
+        << "Qt's translations (qt6-translations-l10n) are installed";
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消")) << cancel.toStdString();
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Save As"), QStringLiteral("另存为")) << saveAs.toStdString();
+    EXPECT_FALSE(kx::installQtTranslations(QLocale(QLocale::Zulu, QLocale::SouthAfrica))) << "a language Qt has none for";
+}
+
 TEST(ScriptedDialogsTest, AnswersInOrder)
 {
     test::ScriptedDialogs d;

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 using namespace kx::print;
 using kx::test::TempDir;
@@ -33,6 +34,27 @@ std::string readBytes(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The bytes of a workbook of the laid-out report whose part `name` has
+// every `from` replaced by `to`.
+std::string workbookWith(const TempDir &dir, const std::string &name, const std::string &from, const std::string &to)
+{
+    const std::string path = dir.file("edited.xlsx");
+    EXPECT_EQ(saveWorkbook(report(), path, "w"), FileError::None);
+    {
+        ZipArchive zip;
+        EXPECT_TRUE(zip.openFile(path, true));
+        std::string xml = zip.read(name).value_or("");
+        EXPECT_NE(xml.find(from), std::string::npos) << from;
+        for (auto at = xml.find(from); at != std::string::npos; at = xml.find(from, at + to.size()))
+            xml.replace(at, from.size(), to);
+        EXPECT_TRUE(zip.replace(name, xml));
+        EXPECT_TRUE(zip.close());
+    }
+    const std::string bytes = readBytes(path);
+    std::filesystem::remove(path);
+    return bytes;
 }
 
 TEST(ReportFile, RoundTripKeepsEverything)
@@ -131,6 +153,12 @@ TEST(ReportFile, DamagedForeignAndHugeFilesAreRefused)
         {"merge outside", replaced("[\n            1,\n            1,\n            12,", "[\n            1,\n            1,\n            14,"), FileError::NotReport},
         {"plain text", "型号 AC-13\n", FileError::NotReport},
         {"truncated workbook", workbook.substr(0, workbook.size() / 2), FileError::NotReport},
+        {"columns past any integer", replaced("\"columns\": 12", "\"columns\": 1e300"), FileError::NotReport},
+        {"font size past any integer", replaced("\"size\": 20", "\"size\": -1e300"), FileError::NotReport},
+        {"fill colour not hexadecimal", workbookWith(dir, "xl/styles.xml", "rgb=\"FFFFFF80\"", "rgb=\"FFZZZZZZ\""),
+         FileError::NotReport},
+        {"fill colour with a sign", workbookWith(dir, "xl/styles.xml", "rgb=\"FFFFFF80\"", "rgb=\"FF-FFF80\""),
+         FileError::NotReport},
         {"damaged workbook", [&] { std::string w = workbook; for (std::size_t i = 200; i < w.size() - 200; i += 97) w[i] ^= 0x5A; return w; }(), FileError::NotReport},
     };
     for (const Case &k : cases) {
@@ -148,6 +176,39 @@ TEST(ReportFile, DamagedForeignAndHugeFilesAreRefused)
     EXPECT_FALSE(openReport(dir.file("bad"), &err));
     EXPECT_EQ(err, FileError::TooLarge);
     EXPECT_EQ(fileErrorText(FileError::NotReport, "/x/a.rpxe"), "文件已损坏或不是本程序的报表:\n/x/a.rpxe");
+}
+
+TEST(ReportFile, MeasuresPastTheLimitsOfAWorkbookAreClamped)
+{
+    TempDir dir;
+    struct Case {
+        const char *what, *part, *from, *to;
+        std::function<int(const ReportSheet &)> got;
+        int want;
+    };
+    const Case cases[] = {
+        {"column width", "xl/worksheets/sheet1.xml", "width=\"", "width=\"1e10", [](auto &s) { return s.columnWidth(2); },
+         kMaxPixels},
+        {"negative column width", "xl/worksheets/sheet1.xml", "width=\"", "width=\"-1e300",
+         [](auto &s) { return s.columnWidth(2); }, 0},
+        {"row height", "xl/worksheets/sheet1.xml", "ht=\"", "ht=\"1e300", [](auto &s) { return s.rowHeight(5); },
+         kMaxPixels},
+        {"row height not a number", "xl/worksheets/sheet1.xml", "ht=\"", "ht=\"nan", [](auto &s) { return s.rowHeight(5); },
+         0},
+        {"font size", "xl/styles.xml", "<sz val=\"", "<sz val=\"1e300", [](auto &s) { return s.cell(2, 5).fontSize; },
+         kMaxFontSize},
+        {"margin", "xl/worksheets/sheet1.xml", "left=\"", "left=\"1e300", [](auto &s) { return s.page.marginLeft; },
+         kMaxMargin},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        const std::string path = dir.file("m.xlsx");
+        writeBytes(path, workbookWith(dir, k.part, k.from, k.to));
+        FileError err = FileError::None;
+        const auto s = openReport(path, &err);
+        ASSERT_TRUE(s) << int(err);
+        EXPECT_EQ(k.got(*s), k.want);
+    }
 }
 
 TEST(ReportFile, FailedSaveSaysSoAndLeavesNothing)

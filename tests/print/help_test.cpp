@@ -27,3 +27,11 @@ TEST(Help, ProgramsAreFoundByAbsolutePath)
     EXPECT_EQ(firstInstalled(calculatorCandidates(), [](const std::string &p) { return p == "/usr/bin/xcalc"; }),
               "/usr/bin/xcalc");
 }
+
+TEST(Help, TheCalculatorStartsMinimisedWhereItCanBeAsked)
+{
+    EXPECT_EQ(calculatorMinimisedArguments("/usr/bin/xcalc"), std::vector<std::string>{"-iconic"});
+    for (const std::string &c : calculatorCandidates())
+        if (c != "/usr/bin/xcalc")
+            EXPECT_TRUE(calculatorMinimisedArguments(c).empty()) << c;
+}

@@ -18,11 +18,16 @@
 #include "platform/files.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -30,6 +35,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 using namespace kx;
 using namespace kx::print;
@@ -181,8 +187,28 @@ TEST(PrintWindow, FreezeBeforeTheCurrentCell)
     EXPECT_EQ(s.frozenRows(), 4);
     EXPECT_TRUE(w.ReportX1->frozenColumnsView()->isVisible());
     EXPECT_TRUE(w.ReportX1->frozenRowsView()->isVisible());
-    EXPECT_TRUE(w.ReportX1->frozenColumnsView()->isColumnHidden(2));
-    EXPECT_FALSE(w.ReportX1->frozenColumnsView()->isColumnHidden(1));
+    // The title, merged across the freeze line, is one cell in the strip too:
+    // drawn where the grid draws it, not as an elided copy of its frozen part.
+    QTableView *strip = w.ReportX1->frozenColumnsView();
+    const QModelIndex title = w.model()->index(0, 0);
+    EXPECT_EQ(strip->visualRect(title), w.ReportX1->visualRect(title));
+    EXPECT_GT(strip->visualRect(title).width(), 600) << "the whole width of the merge";
+    EXPECT_EQ(strip->viewport()->width(), 78 + 55) << "the strip shows the frozen columns only";
+    // The strips keep still across their frozen direction and follow the grid along the other.
+    w.resize(400, 300);
+    QCoreApplication::processEvents();
+    ASSERT_GT(w.ReportX1->horizontalScrollBar()->maximum(), 0);
+    w.ReportX1->horizontalScrollBar()->setValue(60);
+    w.ReportX1->verticalScrollBar()->setValue(40);
+    EXPECT_EQ(strip->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(strip->verticalScrollBar()->value(), 40);
+    EXPECT_EQ(w.ReportX1->frozenRowsView()->horizontalScrollBar()->value(), 60);
+    EXPECT_EQ(w.ReportX1->frozenRowsView()->verticalScrollBar()->value(), 0);
+    s.setCurrent(12, 29); // a current cell far off scrolls the grid, never a strip across
+    w.sheetChanged();
+    EXPECT_EQ(strip->horizontalScrollBar()->value(), 0);
+    strip->verticalScrollBar()->setValue(10); // the wheel over a strip
+    EXPECT_EQ(w.ReportX1->verticalScrollBar()->value(), 10);
     w.NoFrozen_Click();
     EXPECT_EQ(s.frozenColumns(), 0);
     EXPECT_EQ(s.frozenRows(), 0);
@@ -225,6 +251,26 @@ TEST(PrintWindow, ScriptsShowTheirValueOrTheirError)
     w.SetScript_Click();
     EXPECT_EQ(s.cell(5, 26).script, "");
     EXPECT_EQ(w.model()->index(25, 4).data().toString(), "");
+}
+
+TEST(CellScripts, OneEvaluationHasOneBudgetForAllScripts)
+{
+    // Each script alone could run for ten minutes; together they have 100 ms,
+    // and the ones left over say so without running.
+    ReportSheet s(20, 2);
+    for (int c = 1; c <= 20; ++c)
+        s.setScript(c, 1, "while (true) {}");
+    s.setScript(1, 2, "1 + 1");
+    CellScripts scripts(600000, 100);
+    scripts.evaluate(s);
+    for (int c = 1; c <= 20; ++c)
+        EXPECT_EQ(scripts.shown(s, c, 1), CellScripts::kTimeout) << c;
+    EXPECT_EQ(scripts.shown(s, 1, 2), CellScripts::kTimeout);
+    // The next evaluation has a budget of its own.
+    ReportSheet quick(1, 1);
+    quick.setScript(1, 1, "1 + 1");
+    scripts.evaluate(quick);
+    EXPECT_EQ(scripts.shown(quick, 1, 1), "2");
 }
 
 TEST(PrintWindow, SaveAndOpenBothKinds)
@@ -273,30 +319,198 @@ TEST(PrintWindow, SaveAndOpenBothKinds)
     EXPECT_EQ(l.s(), laid);
 }
 
+TEST(PrintWindow, ANameWithoutExtensionGetsTheFiltersOne)
+{
+    TempDir dir;
+    LaidOut l;
+    ScriptedDialogs d;
+    struct Case {
+        const char *typed;
+        int filter;
+        const char *saved;
+    };
+    const Case cases[] = {
+        {"plain", 1, "plain.xlsx"},
+        {"plain", 2, "plain.rpxe"},
+        {"kept.xls", 2, "kept.xls"},
+        {"a.b/inner", 1, "a.b/inner.xlsx"}, // a dot in the folder is no extension
+    };
+    std::filesystem::create_directory(dir.file("a.b"));
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.typed);
+        d.expectSaveFileAs(QString::fromStdString(dir.file(k.typed)), k.filter);
+        l.w.Save_Click();
+        EXPECT_TRUE(std::filesystem::is_regular_file(dir.file(k.saved)));
+        EXPECT_EQ(readAll(dir.file(k.saved)).substr(0, 1), k.filter == 1 ? "P" : "{");
+    }
+    EXPECT_EQ(std::distance(std::filesystem::recursive_directory_iterator(dir.path()), {}), 5);
+}
+
+// Dialogs whose every box fails, as a broken platform would; messages are kept.
+struct FailingDialogs : kx::Dialogs {
+    QStringList messages;
+    FailingDialogs() { kx::setDialogs(this); }
+    ~FailingDialogs() override { kx::setDialogs(nullptr); }
+    bool yesNo(const QString &) override { throw std::runtime_error("no box"); }
+    void message(const QString &text) override { messages << text; }
+    void exclamation(const QString &, const QString &) override {}
+    std::optional<QString> input(const QString &, const QString &) override { throw std::runtime_error("no box"); }
+    std::optional<QString> openFileName(const QString &, const QString &) override { throw std::runtime_error("no box"); }
+    std::optional<QString> saveFileName(const QString &, const QString &) override { throw std::runtime_error("no box"); }
+    void beep() override {}
+};
+
+TEST(PrintWindow, NothingThatFailsLeavesAMenuOrToolbarCommand)
+{
+    LaidOut l;
+    const ReportSheet laid = l.s();
+    FailingDialogs d;
+    l.w.menuItem("Open")->trigger();
+    l.w.Toolbar1->actions()[2]->trigger(); // 保存
+    l.w.Toolbar1->actions()[22]->trigger(); // 编辑脚本
+    EXPECT_EQ(d.messages, QStringList(3, QStringLiteral("操作失败:\nno box")));
+    EXPECT_EQ(l.s(), laid) << "the window keeps its report";
+}
+
+// The text of a PDF (of one page, from 1), as pdftotext gives it.
+QString pdfText(const std::string &pdf, int page = 0)
+{
+    QStringList args;
+    if (page > 0)
+        args << "-f" << QString::number(page) << "-l" << QString::number(page);
+    args << QString::fromStdString(pdf) << QStringLiteral("-");
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/pdftotext"), args);
+    EXPECT_TRUE(p.waitForFinished(20000));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The width in points of each word of a PDF, as pdftotext -bbox gives it
+// (the whole word, even where a clip would hide part of it).
+QMap<QString, double> pdfWordWidths(const std::string &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/pdftotext"), {QStringLiteral("-bbox"), QString::fromStdString(pdf), QStringLiteral("-")});
+    EXPECT_TRUE(p.waitForFinished(20000));
+    QMap<QString, double> out;
+    const QRegularExpression word(QString::fromLatin1(R"re(<word xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)"[^>]*>([^<]*)</word>)re"));
+    for (auto m = word.globalMatch(QString::fromUtf8(p.readAllStandardOutput())); m.hasNext();) {
+        const auto w = m.next();
+        out[w.captured(3)] = w.captured(2).toDouble() - w.captured(1).toDouble();
+    }
+    return out;
+}
+
+int pdfPages(const std::string &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/pdfinfo"), {QString::fromStdString(pdf)});
+    EXPECT_TRUE(p.waitForFinished(20000));
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split('\n'))
+        if (line.startsWith("Pages:"))
+            return line.mid(6).trimmed().toInt();
+    return 0;
+}
+
+void printToPdf(PrintWindow &w, const std::string &pdf)
+{
+    PrintDialogs dialogs;
+    dialogs.answer = QDialog::Accepted;
+    w.printer().setOutputFormat(QPrinter::PdfFormat);
+    w.printer().setOutputFileName(QString::fromStdString(pdf));
+    w.Print_Click();
+    ASSERT_EQ(readAll(pdf).substr(0, 5), "%PDF-");
+}
+
 TEST(PrintWindow, PageSetupPreviewAndPrintToPdf)
 {
     TempDir dir;
     LaidOut l;
     PrintWindow &w = l.w;
-    PrintDialogs dialogs;
-    w.PageSetup_Click();
-    w.Toolbar1_ButtonClick(6);
-    w.Toolbar1_ButtonClick(7); // rejected: nothing printed
-    EXPECT_EQ(dialogs.shown, (QStringList{"QPageSetupDialog", "QPrintPreviewDialog", "QPrintDialog"}));
-
+    {
+        PrintDialogs dialogs;
+        w.PageSetup_Click();
+        w.Toolbar1_ButtonClick(6);
+        w.Toolbar1_ButtonClick(7); // rejected: nothing printed
+        EXPECT_EQ(dialogs.shown, (QStringList{"QPageSetupDialog", "QPrintPreviewDialog", "QPrintDialog"}));
+    }
+    // Lab report numbers as long as the starter recipe's print whole, in
+    // whatever font the platform gives for 宋体.
+    l.s().setText(2, 21, "20260031");
+    l.s().setText(8, 21, "2026003720260037");
     const std::string pdf = dir.file("r.pdf");
-    w.printer().setOutputFormat(QPrinter::PdfFormat);
-    w.printer().setOutputFileName(QString::fromStdString(pdf));
-    dialogs.answer = QDialog::Accepted;
-    w.Print_Click();
-    ASSERT_EQ(readAll(pdf).substr(0, 5), "%PDF-");
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/pdftotext"), {QString::fromStdString(pdf), QStringLiteral("-")});
-    ASSERT_TRUE(p.waitForFinished(20000));
-    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    printToPdf(w, pdf);
+    EXPECT_EQ(pdfPages(pdf), 1);
+    const QString text = pdfText(pdf);
     for (const char *t : {"AC-13矿料级配", "2026-017", "设计级配范围", "p15.7", "产地3", "停用", "34%", "说明文字",
-                          "制 表:王工", "2026 年12 月14 日"})
+                          "制 表:王工", "2026 年12 月14 日", "20260031", "2026003720260037"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
+    // A text too long for its cell is drawn smaller to fit the 55 pixels
+    // (41.25 points: the report fits A4 unscaled), never cut at its edges.
+    const auto widths = pdfWordWidths(pdf);
+    for (const char *t : {"20260031", "2026003720260037"}) {
+        ASSERT_TRUE(widths.contains(t)) << t << " in " << QStringList(widths.keys()).join(" ").toStdString();
+        EXPECT_LE(widths[t], 55 * 0.75 - 2) << t;
+    }
+    EXPECT_GT(widths["2026003720260037"], 30) << "drawn no smaller than it must";
+}
+
+TEST(PrintWindow, TheReportsChineseFontIsAnInstalledOne)
+{
+    const QString family = QFontInfo(cellFont(Cell{})).family();
+    for (const char *cjk : {"WenQuanYi Zen Hei", "Noto Serif CJK SC", "Noto Sans CJK SC"})
+        if (QFontDatabase::families().contains(QString::fromUtf8(cjk))) {
+            EXPECT_TRUE(QFontDatabase::writingSystems(family).contains(QFontDatabase::SimplifiedChinese))
+                << family.toStdString();
+            return;
+        }
+    GTEST_SKIP() << "no CJK font installed";
+}
+
+TEST(PrintWindow, WideSheetsRunOnAcrossOrFitTheWidthFromPageSetup)
+{
+    TempDir dir;
+    PrintWindow w;
+    ReportSheet &s = w.sheet();
+    s.reset(30, 3);
+    for (int c = 1; c <= 30; ++c)
+        s.setText(c, 2, "C" + std::to_string(c) + "x");
+    s.merge({10, 1, 14, 1}); // a merge across a page edge prints once, whole
+    s.setText(10, 1, "TITLE");
+    s.setAlign(10, 1, Align::Centre);
+    w.sheetChanged();
+    const std::string across = dir.file("across.pdf");
+    printToPdf(w, across);
+    const int pages = pdfPages(across);
+    EXPECT_EQ(pages, 3) << "30 columns of 64 pixels across A4";
+    QString all;
+    for (int p = 1; p <= pages; ++p)
+        all += pdfText(across, p);
+    int last = -1;
+    for (int c = 1; c <= 30; ++c) {
+        const int at = all.indexOf(QStringLiteral("C%1x").arg(c));
+        EXPECT_GT(at, last) << "column " << c << " printed, in order";
+        last = std::max(last, at);
+    }
+    EXPECT_EQ(all.count(QStringLiteral("TITLE")), 1);
+
+    // Page setup offers fit-to-width; with it the sheet is one page.
+    PrintDialogs dialogs;
+    PrintWindow::setDialogRunner([](QDialog &d) {
+        auto *fit = d.findChild<QCheckBox *>(QStringLiteral("fitToWidth"));
+        EXPECT_TRUE(fit && fit->isVisibleTo(&d) && !fit->isChecked());
+        if (fit)
+            fit->setChecked(true);
+        return int(QDialog::Accepted);
+    });
+    w.PageSetup_Click();
+    EXPECT_TRUE(s.page.fitToWidth);
+    const std::string fitted = dir.file("fitted.pdf");
+    printToPdf(w, fitted);
+    EXPECT_EQ(pdfPages(fitted), 1);
+    const QString one = pdfText(fitted);
+    for (int c = 1; c <= 30; ++c)
+        EXPECT_TRUE(one.contains(QStringLiteral("C%1x").arg(c))) << c;
 }
 
 // ---------------------------------------------------------------- the main window's print commands

@@ -93,7 +93,10 @@ TEST(Templates, FilledCopyHoldsExactlyTheMappedCells)
         const Cells a = sheetCells(tpl), b = sheetCells(copy);
         for (const auto &[at, c] : b) {
             auto w = want.find(at);
-            if (w == want.end()) {
+            if (w == want.end() && !a.at(at).formula.empty()) {
+                // A formula keeps no value worked out from the empty template.
+                EXPECT_EQ(c, (CellXml{"", "", a.at(at).style, a.at(at).formula})) << at.first << "," << at.second;
+            } else if (w == want.end()) {
                 EXPECT_EQ(c, a.at(at)) << at.first << "," << at.second;
             } else {
                 EXPECT_EQ(c.value, w->second) << at.first << "," << at.second;
@@ -106,10 +109,81 @@ TEST(Templates, FilledCopyHoldsExactlyTheMappedCells)
         EXPECT_EQ(a.size(), b.size());
         EXPECT_FALSE(b.count({4, 13}) && kind == TemplateKind::Target);
         EXPECT_EQ(parts(copy), parts(tpl)) << "every other part byte for byte";
+        {
+            // The date has the room of J32 to L32, beside its label.
+            ZipArchive zip;
+            zip.openFile(copy, false);
+            EXPECT_NE(zip.read(*sheetPart(zip, "级配"))->find("<mergeCell ref=\"J32:L32\"/>"), std::string::npos);
+        }
         EXPECT_EQ(str(before.substr(0, 4)), "PK\x03\x04");
         const std::string after = [&] { std::ifstream in(tpl, std::ios::binary); return std::string(std::istreambuf_iterator<char>(in), {}); }();
         EXPECT_EQ(after, before) << "the template itself is untouched";
     }
+}
+
+TEST(Templates, FormulasAreWorkedOutAnewOnLoad)
+{
+    TempDir dir;
+    const std::string tpl = dir.file("t.xlsx");
+    ASSERT_TRUE(writeTemplate(TemplateKind::Production, tpl));
+    // The templates hold the blend and the total as formulas whose kept values
+    // are those of the empty template.
+    const Cells empty = sheetCells(tpl);
+    ASSERT_FALSE(empty.at({4, 10}).formula.empty());
+    ASSERT_EQ(empty.at({4, 10}).value, "0");
+    ASSERT_EQ(empty.at({19, 10}).formula, "SUM(C19:I19)");
+
+    // A workbook made elsewhere may not ask for it: the copy does, with calcPr
+    // where the schema puts it.
+    {
+        ZipArchive zip;
+        ASSERT_TRUE(zip.openFile(tpl, true));
+        std::string wb = *zip.read("xl/workbook.xml");
+        const auto at = wb.find("<calcPr");
+        wb.erase(at, wb.find("/>", at) + 2 - at);
+        wb.replace(wb.find("</sheets>"), 9, "</sheets><definedNames/>");
+        ASSERT_TRUE(zip.replace("xl/workbook.xml", wb));
+        ASSERT_TRUE(zip.close());
+    }
+    const std::string copy = dir.file("c.xlsx");
+    ASSERT_EQ(fillTemplateCopy(tpl, copy, templateCells(kx::test::fixtureRecipe(), TemplateKind::Production)),
+              FillError::None);
+    int formulas = 0;
+    for (const auto &[at, c] : sheetCells(copy))
+        if (!c.formula.empty()) {
+            ++formulas;
+            EXPECT_EQ(c.value, "") << at.first << "," << at.second << ": no stale value";
+            EXPECT_EQ(c.type, "");
+        }
+    EXPECT_EQ(formulas, 16);
+    ZipArchive zip;
+    ASSERT_TRUE(zip.openFile(copy, false));
+    const std::string wb = *zip.read("xl/workbook.xml");
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_buffer(wb.data(), wb.size()));
+    const pugi::xml_node calc = doc.child("workbook").child("calcPr");
+    EXPECT_STREQ(calc.attribute("fullCalcOnLoad").value(), "1");
+    EXPECT_STREQ(calc.previous_sibling().name(), "definedNames");
+    EXPECT_EQ(wb.rfind("<?xml", 0), 0u) << "the declaration stays";
+}
+
+TEST(Templates, TheCopyReplacesALinkAndNeverWritesThroughIt)
+{
+    TempDir dir;
+    const std::string tpl = dir.file("t.xlsx");
+    ASSERT_TRUE(writeTemplate(TemplateKind::Target, tpl));
+    std::ofstream(dir.file("precious.txt")) << "keep me";
+    const std::string copy = dir.file("2026-12-14 17-09-14_目标级配.xlsx");
+    std::filesystem::create_symlink(dir.file("precious.txt"), copy);
+    ASSERT_EQ(fillTemplateCopy(tpl, copy, {{1, 2, std::string("x")}}), FillError::None);
+    std::ifstream in(dir.file("precious.txt"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me");
+    EXPECT_FALSE(std::filesystem::is_symlink(copy));
+    EXPECT_EQ(sheetCells(copy).at({1, 2}).value, "x");
+    // A second fill under the same name replaces the first copy; no part file stays.
+    ASSERT_EQ(fillTemplateCopy(tpl, copy, {{1, 2, std::string("y")}}), FillError::None);
+    EXPECT_EQ(sheetCells(copy).at({1, 2}).value, "y");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
 }
 
 TEST(Templates, CellsMissingFromTheSheetAreAddedInOrder)

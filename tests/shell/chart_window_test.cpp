@@ -3,6 +3,7 @@
 // test main registers it), the hot-bin frame and the detail panel are read back.
 #include "../curve/support/com_test_support.h"
 #include "analysis/chart.h"
+#include "calc/failure.h"
 #include "shell/form1.h"
 #include "shell/panels/chart_panel.h"
 #include "shell/panels/detail_panel.h"
@@ -126,15 +127,21 @@ void workedExample(Form1 &f)
         setBoxText(s.shaikongfanwei[j], QString::fromLatin1(ranges[j - 1]));
 }
 
+// The window settled on a recipe, then the worked example and its hot-bin analysis.
+void showWorkedExample(Form1 &f)
+{
+    showWindow(f);
+    settle(f);
+    workedExample(f);
+    f.Command4_Click();
+}
+
 TEST(HotBinFrame, WorkedExampleOnTheWindow)
 {
     Folder folder("hotbins_window");
     folder.oneRecipe();
     Form1 f;
-    showWindow(f);
-    settle(f);
-    workedExample(f);
-    f.Command4_Click();
+    showWorkedExample(f);
     const RecipeSheet &s = f.sheet();
     const DetailPanel &d = f.detail();
     const char *shares[] = {"31", "19", "17", "19", "6", "停用", "8"};
@@ -184,6 +191,37 @@ TEST(HotBinFrame, WorkedExampleOnTheWindow)
     EXPECT_EQ(s.Lab_shaipeihebi[20]->text(), "100");
     EXPECT_EQ(d.xiangxi_shaikongfanwei[3]->text(), "6－10");
     EXPECT_EQ(d.xiangxi_shaipeihebi[1]->text(), "31"); // the detail keeps the last complete run
+    closeWindow(f);
+}
+
+TEST(HotBinFrame, AStopSwitchComputesWhatDoesNotDependOnANumberBeyondTheRange)
+{
+    Folder folder("hotbins_overflow");
+    folder.oneRecipe();
+    Form1 f;
+    showWorkedExample(f);
+    const RecipeSheet &s = f.sheet();
+    const DetailPanel &d = f.detail();
+    // 1.18 mm of cold bin 1 beyond the double range: only hot bin 1 (0-3) holds it.
+    setBoxText(s.Text[11][1], QStringLiteral("1e400"));
+    // The full refresh ends at its first failing step, before the hot bins.
+    EXPECT_THROW(f.Command2_Click(), Failure);
+    EXPECT_EQ(s.Lab_shaipeihebi[2]->text(), "19");
+    // Stopping screen 5 runs the analysis by itself: the rest is computed.
+    s.Check3[5]->setChecked(true);
+    const char *captions[] = {"31", "1921", "1668", "1835", "停用", "停用", "767"};
+    for (int k = 1; k <= 7; ++k) {
+        EXPECT_EQ(s.Lab_shaipeihebi[k]->text(), QString::fromUtf8(captions[k - 1])) << k;
+        EXPECT_EQ(d.xiangxi_shaipeihebi[k]->text(), s.Lab_shaipeihebi[k]->text()) << k;
+    }
+    EXPECT_EQ(s.Lab_shaipeihebi[1]->toolTip(), "区间重量：3149"); // kept from the run before
+    EXPECT_EQ(s.Lab_shaipeihebi[20]->text(), "100");
+    EXPECT_EQ(d.xiangxi_bili[1][1]->text(), "77.8"); // hot bin 1's row is kept
+    EXPECT_EQ(d.xiangxi_bili[2][2]->text(), "47.4");
+    EXPECT_EQ(foreColor(d.xiangxi_bili[2][2]), 0xC000C0u);
+    EXPECT_EQ(d.xiangxi_bili[5][4]->text(), "");
+    EXPECT_FALSE(d.xiangxi_bili[5][4]->isEnabled());
+    EXPECT_TRUE(s.Shape2[12]->isHidden());
     closeWindow(f);
 }
 

@@ -8,6 +8,8 @@
 #include "support/scripted_dialogs.h"
 
 #include <QAction>
+#include <QFile>
+#include <QStringDecoder>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +65,7 @@ TEST(HelpMenu, EveryItem)
     ASSERT_EQ(desktop.starts.size(), calculator ? 1u : 0u);
     if (calculator) {
         EXPECT_EQ(desktop.starts[0].program, *calculator);
+        EXPECT_EQ(desktop.starts[0].args, help::calculatorMinimisedArguments(*calculator));
     }
 
     // Separators and unknown indices do nothing; nothing went through a shell.
@@ -75,10 +78,15 @@ TEST(HelpMenu, EveryItem)
     EXPECT_TRUE(boxes.allAnswered());
 }
 
-TEST(HelpMenu, TheProgramFolderShipsTheHelpFolder)
+TEST(HelpMenu, TheProgramFolderShipsTheDescriptionInUtf8)
 {
-    const auto lines = readAnsiLines(std::string(KX_PROGRAM_DIR) + "/帮助/Gradalis功能介绍.txt");
-    ASSERT_TRUE(lines.has_value());
-    ASSERT_FALSE(lines->empty());
-    EXPECT_EQ(lines->front(), "Gradalis 功能介绍");
+    // UTF-8, the encoding the desktop's text viewers read.
+    QFile f(QString::fromStdString(std::string(KX_PROGRAM_DIR) + "/帮助/Gradalis功能介绍.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(bytes);
+    EXPECT_FALSE(utf8.hasError());
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Gradalis 功能介绍\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("矿料级配")));
 }

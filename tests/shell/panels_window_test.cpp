@@ -6,6 +6,8 @@
 #include "window_helpers.h"
 #include "platform/files.h"
 #include "shell/form1.h"
+#include "shell/panels/chart_panel.h"
+#include "shell/panels/detail_panel.h"
 #include "shell/panels/spec_image_panel.h"
 
 #include <QAction>
@@ -74,7 +76,95 @@ QString openPopup(const Form1 &f)
 
 QPoint twips(const QWidget *w) { return w->pos() * 15; }
 
+// Whether the label's text, laid out as the label paints it, lies wholly
+// inside the label: wrapped text within its height, a single line within its
+// width and, placed by the label's vertical alignment, with every glyph
+// between its top and bottom edges.
+bool showsWhole(const QLabel *l)
+{
+    const QRect r = l->contentsRect();
+    if (l->wordWrap())
+        return l->heightForWidth(l->width()) <= l->height();
+    const QFontMetrics fm(l->font());
+    const QRect ink = fm.tightBoundingRect(l->text());
+    int top = r.top();
+    if (l->alignment() & Qt::AlignVCenter)
+        top += (r.height() - fm.height()) / 2;
+    else if (l->alignment() & Qt::AlignBottom)
+        top = r.bottom() + 1 - fm.height();
+    const int baseline = top + fm.ascent();
+    return fm.horizontalAdvance(l->text()) <= r.width() && baseline + ink.top() >= r.top() &&
+           baseline + ink.bottom() <= r.bottom();
+}
+
 } // namespace
+
+// ---------------------------------------------------------------- texts on the chart and the panels
+
+TEST(PanelTexts, ChartSieveLabelsLieWhollyInsideThePictureBox)
+{
+    Folder folder("chart_labels");
+    Form1 f;
+    ChartPanel &c = f.chart();
+    for (int k = 1; k <= 15; ++k) {
+        const QLabel *l = c.Lab_x[k];
+        EXPECT_TRUE(c.contentsRect().contains(l->geometry())) << l->text().toStdString();
+        EXPECT_TRUE(showsWhole(l)) << l->text().toStdString();
+        EXPECT_GT(l->y(), c.contentsRect().top() + c.scale().y(0)) << "under the grid";
+    }
+}
+
+TEST(PanelTexts, DetailPanelShowsItsRangesCaptionsAndNotesWhole)
+{
+    Folder folder("detail_texts");
+    Form1 f;
+    DetailPanel &d = f.detail();
+    const char *ranges[] = {"0.075-2.36", "4.75-9.5", "9.5-13.2", "13.2-19", "19-26.5", "26.5-31.5"};
+    for (int j = 1; j <= 6; ++j) {
+        d.xiangxi_shaikongfanwei[j]->setText(QString::fromLatin1(ranges[j - 1]));
+        EXPECT_TRUE(showsWhole(d.xiangxi_shaikongfanwei[j])) << ranges[j - 1];
+    }
+    // The captions of the proportion and share rows, and the two notes on the matrix.
+    EXPECT_EQ(d.Label888[48]->text(), "矿料配合比(%)");
+    EXPECT_EQ(d.Label888[49]->text(), "筛孔所占比例(%)");
+    EXPECT_EQ(d.Label888[48]->y(), d.xiangxi_Text20[1]->y());
+    EXPECT_EQ(d.Label888[49]->y(), d.xiangxi_shaipeihebi[1]->y());
+    EXPECT_TRUE(d.Label888[0]->text().contains("热料仓"));
+    EXPECT_TRUE(d.Label888[1]->text().contains("紫色"));
+    // Every label whole, inside the panel, clear of the close mark and of every other label.
+    const QList<QLabel *> labels = d.findChildren<QLabel *>();
+    for (const QLabel *l : labels) {
+        const std::string name = l->objectName().toStdString();
+        EXPECT_TRUE(showsWhole(l)) << name;
+        EXPECT_TRUE(d.contentsRect().contains(l->geometry())) << name;
+        EXPECT_FALSE(l->geometry().intersects(d.Command7->geometry())) << name;
+        for (const QLabel *other : labels)
+            EXPECT_TRUE(l == other || !l->geometry().intersects(other->geometry()))
+                << name << " " << other->objectName().toStdString();
+    }
+}
+
+TEST(PanelTexts, NotesShowWholeAndNoneCoversTheNext)
+{
+    Folder folder("notes");
+    Form1 f;
+    const QWidget *frame = f.control("Frame1");
+    ASSERT_NE(frame, nullptr);
+    const int order[] = {1, 0, 5, 2, 3, 4, 6}; // top to bottom
+    const QLabel *above = nullptr;
+    for (int index : order) {
+        const QLabel *l = f.ctl<QLabel>("Label3", index);
+        ASSERT_NE(l, nullptr);
+        EXPECT_TRUE(showsWhole(l)) << index;
+        EXPECT_TRUE(frame->contentsRect().contains(l->geometry())) << index;
+        if (above)
+            EXPECT_GT(l->y(), above->geometry().bottom()) << index;
+        above = l;
+    }
+    // Where the text leaves room, a note keeps its designed place.
+    EXPECT_EQ(f.control("Label3", 1)->y(), toPixels({0, 240, 0, 0}).y());
+    EXPECT_EQ(f.control("Label3", 0)->y(), toPixels({0, 600, 0, 0}).y());
+}
 
 // ---------------------------------------------------------------- the calculator
 
@@ -349,6 +439,7 @@ TEST(FloatingPanels, DragsStopAtTheWindowLimits)
     } cases[] = {{"Picture2", "Picture2", -1},
                  {"Picture3", "Picture3", -1},
                  {"Picture3", "xiangxi_cang", 2},
+                 {"Picture3", "Label888", 1},
                  {"Picture5", "Picture5", -1},
                  {"Picture5", "fenji1", 3},
                  {"Picture5", "shai", 0}};

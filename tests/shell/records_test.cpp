@@ -197,23 +197,42 @@ TEST(StatusTimer, GreysStoppedBinsAndScreensAndKeepsTheUndoNumbers)
     Window w;
     Form1 &f = w.form;
     start(f);
+    // Controls of bin 3 and of screen 2, greyed while stopped, and of bin 4 and screen 1, never stopped here.
+    struct Tint {
+        const char *name;
+        int index;
+        bool greyed; // by the stop of bin 3 or screen 2
+        uint32_t running;
+    };
+    const Tint tints[] = {
+        {"Text5", 3, true, 0xFF00FF},     {"Lab_Text5", 3, true, 0xFF0000},       {"Label2", 32, true, 0x000000},
+        {"Lab_Text20", 3, true, 0x808000}, {"Check2", 3, true, 0x0000FF},          {"Label2", 13, true, 0x000000},
+        {"Lab_shaipeihebi", 2, true, 0x0000C0}, {"Text5", 4, false, 0xFF00FF},  {"Lab_Text5", 4, false, 0xFF0000},
+        {"Check2", 4, false, 0x0000FF},   {"Lab_shaipeihebi", 1, false, 0x0000C0},
+    };
+    const auto expectColours = [&](bool stopped) {
+        for (const Tint &t : tints)
+            EXPECT_EQ(foreColor(f.control(t.name, t.index)), stopped && t.greyed ? 0x808080u : t.running)
+                << t.name << t.index << (stopped ? " stopped" : " running");
+    };
     check(f, "Check2", 3)->setChecked(true);
     check(f, "Check3", 2)->setChecked(true);
     check(f, "Check1", 5)->setChecked(true);
     f.Timer1_Timer();
-    EXPECT_EQ(foreColor(f.control("Text5", 3)), 0x808080u);
-    EXPECT_EQ(foreColor(f.control("Lab_Text5", 3)), 0x808080u);
-    EXPECT_EQ(foreColor(f.control("Label2", 32)), 0x808080u);
-    EXPECT_EQ(foreColor(f.control("Lab_Text20", 3)), 0x808080u);
-    EXPECT_EQ(foreColor(f.control("Text5", 4)), 0xFF00FFu);
-    EXPECT_EQ(foreColor(f.control("Lab_Text5", 4)), 0xFF0000u);
-    EXPECT_EQ(foreColor(f.control("Check2", 4)), 0x0000FFu);
-    EXPECT_EQ(foreColor(f.control("Label2", 13)), 0x808080u);
-    EXPECT_EQ(foreColor(f.control("Lab_shaipeihebi", 2)), 0x808080u);
-    EXPECT_EQ(foreColor(f.control("Lab_shaipeihebi", 1)), 0x0000C0u);
+    expectColours(true);
     EXPECT_FALSE(f.control("Text20", 3)->isEnabled()); // stopped
     EXPECT_FALSE(f.control("Text20", 5)->isEnabled()); // computed automatically
     EXPECT_TRUE(f.control("Text20", 4)->isEnabled());
+    // Unticked again, the bin and the screen take their own colours back; ticked, grey again.
+    check(f, "Check2", 3)->setChecked(false);
+    check(f, "Check3", 2)->setChecked(false);
+    f.Timer1_Timer();
+    expectColours(false);
+    EXPECT_TRUE(f.control("Text20", 3)->isEnabled());
+    check(f, "Check2", 3)->setChecked(true);
+    check(f, "Check3", 2)->setChecked(true);
+    f.Timer1_Timer();
+    expectColours(true);
     // View mode: the undo numbers go back to 0; edit mode shows them and hides a stopped bin's Check1.
     f.caozuo_weizhi = 3;
     f.caozuo_zuida = 4;

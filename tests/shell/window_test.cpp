@@ -27,6 +27,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 using namespace kx;
@@ -257,6 +258,19 @@ TEST(Window, MenusKeepTheirArrayIndices)
         for (const auto &[i, caption] : a.captions)
             EXPECT_EQ(f.menuItem(a.array, i)->text(), QString::fromUtf8(caption)) << a.array << "(" << i << ")";
     }
+    // No menu shows a "-": the separators of the tables carry no text.
+    std::function<void(QMenu *)> walk = [&](QMenu *m) {
+        for (QAction *a : m->actions()) {
+            EXPECT_NE(a->text(), "-") << m->title().toStdString();
+            if (a->menu())
+                walk(a->menu());
+        }
+    };
+    walk(f.menu("wenjian"));
+    walk(f.menu("bianjijilu"));
+    walk(f.menu("chakan"));
+    walk(f.menu("jisuan"));
+    walk(f.menu("bangzhu"));
     // The fines arrays chu0 .. chu6 under chufen1(0) and chufen1(k + 1).
     for (int k = 0; k <= 6; ++k) {
         const QString name = QStringLiteral("chu%1").arg(k);
@@ -361,6 +375,30 @@ TEST(Startup, MissingDatabaseKeepsTheDesignTextsAndTellsTheUser)
     EXPECT_EQ(f.windowTitle(), "Gradalis5.60");
     EXPECT_FALSE(f.data1()->isOpen());
     f.hide();
+}
+
+// A file of the earlier layout that cannot be moved to the present one: the
+// message says why, and the file stays as it was.
+TEST(Startup, AFileThatCannotBeMovedIsReportedWithTheReason)
+{
+    ProgramFolder folder("nomove");
+    const std::string db = folder.db();
+    ASSERT_TRUE(makeWideDb(db, {{{"配方编号", "1"}}}, {},
+                           "CREATE TABLE 日志 (x); CREATE TRIGGER 记录 AFTER DELETE ON 配方 BEGIN INSERT INTO 日志 "
+                           "VALUES (old.id); END;"));
+    std::ifstream in(db, std::ios::binary);
+    const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ScriptedDialogs dialogs;
+    dialogs.expectMessage(QStringLiteral("打不开配方数据库“%1”,错误号:3049\n数据库不能转换为新的格式,文件未改动: "
+                                         "表 配方 上有触发器“记录”,新的格式中无法保留它")
+                              .arg(QString::fromStdString(db)));
+    Window w;
+    showAndOpen(w.form);
+    EXPECT_TRUE(dialogs.allAnswered());
+    EXPECT_FALSE(w.form.data1()->isOpen());
+    w.form.hide();
+    std::ifstream again(db, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), before);
 }
 
 TEST(Startup, BoundTextsRoundTrip)

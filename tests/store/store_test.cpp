@@ -1,5 +1,6 @@
 #include "support/fixture_db.h"
 #include "store/columns.h"
+#include "store/layout.h"
 #include "store/recipe_store.h"
 
 #include <gtest/gtest.h>
@@ -175,42 +176,53 @@ TEST(RecordsetSave, ACommittedInsertIsSavedEvenWhenTheFileIsLockedRightAfter)
 
 namespace {
 
-// A database in the earlier layout: table 配方 holding all 218 columns, with
-// its sort indexes, as files written before carry it.
-void makeWideDb(const std::string &path, const std::vector<RowSpec> &rows)
-{
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    std::string sql = "CREATE TABLE \"配方\" (\"id\" INTEGER PRIMARY KEY";
-    for (const auto &c : recipeColumns())
-        sql += ", " + quoteIdentifier(c) + " TEXT NOT NULL DEFAULT ''";
-    sql += "); CREATE INDEX \"排序3\" ON \"配方\" (coalesce(\"年\", '') || coalesce(\"配方编号\", ''));";
-    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    for (const auto &r : rows) {
-        std::string names, marks;
-        for (const auto &[c, v] : r) {
-            names += (names.empty() ? "" : ", ") + quoteIdentifier(c);
-            marks += marks.empty() ? "?" : ", ?";
-        }
-        sqlite3_stmt *st = nullptr;
-        const std::string insert = "INSERT INTO \"配方\" (" + names + ") VALUES (" + marks + ")";
-        ASSERT_EQ(sqlite3_prepare_v2(db, insert.c_str(), -1, &st, nullptr), SQLITE_OK);
-        int i = 0;
-        for (const auto &[c, v] : r)
-            sqlite3_bind_text(st, ++i, v.c_str(), -1, SQLITE_TRANSIENT);
-        EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
-        sqlite3_finalize(st);
-    }
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-}
-
 std::string bytesOf(const std::filesystem::path &p)
 {
     std::ifstream in(p, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
+
+std::set<std::string> filesIn(const std::filesystem::path &dir)
+{
+    std::set<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(dir))
+        names.insert(e.path().filename().string());
+    return names;
+}
+
+// Another program's connection to a recipe file, through the plain SQLite API.
+class OtherProgram {
+public:
+    explicit OtherProgram(const std::string &path) { EXPECT_EQ(sqlite3_open(path.c_str(), &db_), SQLITE_OK); }
+    ~OtherProgram() { sqlite3_close(db_); }
+    // Runs `sql`; its error text, empty when it ran.
+    std::string exec(const std::string &sql)
+    {
+        return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK ? "" : sqlite3_errmsg(db_);
+    }
+    // The rows of a SELECT, columns joined by "|", NULL as "NULL".
+    std::vector<std::string> rows(const std::string &sql)
+    {
+        std::vector<std::string> out;
+        sqlite3_stmt *st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sql << ": " << sqlite3_errmsg(db_);
+        while (st && sqlite3_step(st) == SQLITE_ROW) {
+            std::string row;
+            for (int i = 0; i < sqlite3_column_count(st); ++i) {
+                const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+                row += (i ? "|" : "") + std::string(t ? t : "NULL");
+            }
+            out.push_back(row);
+        }
+        sqlite3_finalize(st);
+        return out;
+    }
+
+private:
+    sqlite3 *db_ = nullptr;
+};
+
+using Rows = std::vector<std::string>;
 
 } // namespace
 
@@ -223,7 +235,7 @@ TEST(Migration, AFileInTheEarlierLayoutKeepsEveryRecipe)
         rows.push_back({{"配方编号", std::to_string(i)}, {"沥青型号", i % 3 ? "AC-13" : " SMA-16"},
                         {"年", std::to_string(2000 + i % 20)}, {"矿粉20", std::to_string(i % 7)},
                         {"查询值", i % 2 ? "1" : ""}, {"查询备份01", "AC"}});
-    makeWideDb(path, rows);
+    ASSERT_TRUE(makeWideDb(path, rows));
     {
         auto db = RecipeDatabase::open(path);
         Recordset rs(*db);
@@ -254,7 +266,7 @@ TEST(Migration, AFileThatCannotBeMigratedIsLeftAsItWasAndReported)
 {
     const auto dir = freshDir("nomigrate");
     const auto path = (dir / "沥青配方表").string();
-    makeWideDb(path, {{{"配方编号", "1"}}});
+    ASSERT_TRUE(makeWideDb(path, {{{"配方编号", "1"}}}));
     sqlite3 *other = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
     // A table in the way of the new layout, then another program holding the file.
@@ -282,33 +294,215 @@ TEST(Migration, AFileThatCannotBeMigratedIsLeftAsItWasAndReported)
     EXPECT_EQ(RecipeDatabase::open(path) != nullptr, true);
 }
 
+// Files of the earlier layout that other programs changed: what can come
+// along does, with every value as it was stored; what cannot leaves the file
+// byte for byte as it was, and the open says why.
+TEST(Migration, EverythingOtherProgramsAddedComesAlongOrTheFileStaysAsItWas)
+{
+    struct Case {
+        const char *name;
+        std::map<std::string, std::string> declared; // columns declared otherwise than by the program
+        std::string changes;                         // made by another program before the move
+        const char *refusal;                         // part of the reason when the move is refused
+        std::string after;                           // written through 配方 after the move
+        std::vector<std::pair<std::string, Rows>> checks;
+    } cases[] = {
+        {"a column and an index of another program",
+         {},
+         "ALTER TABLE 配方 ADD COLUMN 质检备注 TEXT NOT NULL DEFAULT '待检';"
+         "UPDATE 配方 SET 质检备注 = '合格' WHERE id = 1; CREATE INDEX 质检 ON 配方 (质检备注, 配方编号);",
+         nullptr,
+         "INSERT INTO 配方 (配方编号) VALUES ('3'); UPDATE 配方 SET 质检备注 = '复检' WHERE id = 2;",
+         {{"SELECT id, 配方编号, 质检备注 FROM 配方 ORDER BY id", {"1|1|合格", "2|2|复检", "3|3|待检"}},
+          {"SELECT tbl_name FROM sqlite_master WHERE name = '质检'", {"配方数据"}},
+          {"SELECT name FROM pragma_table_info('配方') WHERE cid >= 217", {"查询值", "查询备份01", "质检备注", "rowid"}}}},
+        {"NULL and numbers",
+         {{"年", "INTEGER"}, {"价格1", "REAL"}, {"说明", ""}, {"查询值", "NUMERIC"}},
+         "",
+         nullptr,
+         "",
+         {{"SELECT typeof(年), typeof(价格1), typeof(说明), typeof(查询值), 年, 价格1, 查询值 FROM 配方 ORDER BY id",
+           {"integer|real|null|integer|2020|1.5|7", "integer|real|null|integer|2021|2.25|8"}}}},
+        {"a trigger on the table",
+         {},
+         "CREATE TABLE 日志 (x); CREATE TRIGGER 记录 AFTER UPDATE ON 配方 BEGIN INSERT INTO 日志 VALUES (new.id); END;",
+         "触发器“记录”",
+         "",
+         {}},
+        {"an index on a query column",
+         {},
+         "CREATE INDEX 按查询值 ON 配方 (查询值);",
+         "按查询值",
+         "",
+         {}},
+        {"a constraint on a query column",
+         {{"查询备份01", "TEXT NOT NULL DEFAULT '' COLLATE NOCASE"}},
+         "",
+         "列 查询备份01 带有约束",
+         "",
+         {}},
+        {"a foreign key of another table",
+         {},
+         "CREATE TABLE 附件 (配方id INTEGER REFERENCES 配方 (id));",
+         "外键",
+         "",
+         {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto dir = freshDir("carry");
+        const auto path = (dir / "沥青配方表").string();
+        const std::vector<RowSpec> rows = {
+            {{"配方编号", "1"}, {"年", "2020"}, {"价格1", "1.5"}, {"查询值", "7"}},
+            {{"配方编号", "2"}, {"年", "2021"}, {"价格1", "2.25"}, {"查询值", "8"}},
+        };
+        ASSERT_TRUE(makeWideDb(path, rows, c.declared, c.changes));
+        const std::string before = bytesOf(path);
+        if (c.refusal) {
+            try {
+                RecipeDatabase::open(path);
+                ADD_FAILURE() << "opened";
+            } catch (const Failure &e) {
+                EXPECT_EQ(e.number(), kErrDatabase);
+                EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+            }
+            EXPECT_EQ(bytesOf(path), before);
+            EXPECT_EQ(filesIn(dir), std::set<std::string>{"沥青配方表"});
+            continue;
+        }
+        {
+            auto db = RecipeDatabase::open(path);
+            Recordset rs(*db);
+            rs.open("配方");
+            ASSERT_EQ(rs.RecordCount(), 2);
+            for (long p = 0; p < 2; ++p) {
+                rs.moveTo(p);
+                for (const auto &[column, value] : rows[p])
+                    EXPECT_EQ(rs.Field(column), value) << column;
+                EXPECT_EQ(rs.Field("说明"), ""); // NULL reads as an empty text
+            }
+        }
+        OtherProgram other(path);
+        EXPECT_EQ(other.exec(c.after), "");
+        for (const auto &[sql, want] : c.checks)
+            EXPECT_EQ(other.rows(sql), want) << sql;
+        EXPECT_EQ(filesIn(dir), std::set<std::string>{"沥青配方表"});
+    }
+}
+
+// A kill during a move leaves its backup: the next move that commits removes
+// it, and any other backup the program marked, but never a user's own file
+// of such a name.
+TEST(Migration, OnlyTheProgramsOwnBackupsGoOnceAMoveCommits)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::string> marked, users; // backups beside the file before it opens
+    } cases[] = {
+        {"none", {}, {}},
+        {"a backup left by an interrupted move", {"沥青配方表.bak"}, {}},
+        {"a user's own file of that name", {}, {"沥青配方表.bak"}},
+        {"both, and more", {"沥青配方表.bak1", "沥青配方表.bak7"}, {"沥青配方表.bak", "沥青配方表.bak2"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto dir = freshDir("stale");
+        const auto path = (dir / "沥青配方表").string();
+        ASSERT_TRUE(makeWideDb(path, {{{"配方编号", "1"}}}));
+        std::set<std::string> kept = {"沥青配方表"};
+        for (const auto &name : c.marked) {
+            writeBackup(path, (dir / name).string());
+            EXPECT_TRUE(isOwnBackup(dir / name));
+        }
+        for (const auto &name : c.users) {
+            std::filesystem::copy_file(path, dir / name);
+            EXPECT_FALSE(isOwnBackup(dir / name));
+            kept.insert(name);
+        }
+        const std::string original = bytesOf(path);
+        RecipeDatabase::open(path);
+        EXPECT_EQ(filesIn(dir), kept);
+        for (const auto &name : c.users)
+            EXPECT_EQ(bytesOf(dir / name), original) << name;
+    }
+    // A backup is the file with the mark in its header, and is never written over a file.
+    const auto dir = freshDir("mark");
+    const auto path = (dir / "沥青配方表").string();
+    ASSERT_TRUE(makeWideDb(path, {{{"配方编号", "1"}}}));
+    writeBackup(path, path + ".bak");
+    std::string a = bytesOf(path), b = bytesOf(path + ".bak");
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_NE(a.substr(68, 4), b.substr(68, 4));
+    EXPECT_EQ(a.replace(68, 4, b.substr(68, 4)), b);
+    std::ofstream(path + ".bak1") << "a user's notes";
+    EXPECT_THROW(writeBackup(path, path + ".bak1"), Failure);
+    EXPECT_EQ(bytesOf(path + ".bak1"), "a user's notes");
+}
+
 TEST(Layout, OtherProgramsReadAndWriteTable配方AsATable)
 {
     const auto dir = freshDir("view");
     const auto path = (dir / "沥青配方表").string();
     makeDb(path, {{{"配方编号", "1"}, {"查询值", "q"}}});
-    sqlite3 *other = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
-    const auto rows = [&](const char *sql) {
-        std::vector<std::string> out;
-        sqlite3_stmt *st = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(other, sql, -1, &st, nullptr), SQLITE_OK) << sql;
-        while (st && sqlite3_step(st) == SQLITE_ROW) {
-            std::string row;
-            for (int i = 0; i < sqlite3_column_count(st); ++i)
-                row += (i ? "|" : "") + std::string(reinterpret_cast<const char *>(sqlite3_column_text(st, i)));
-            out.push_back(row);
-        }
-        sqlite3_finalize(st);
-        return out;
-    };
-    EXPECT_EQ(rows("SELECT count(*) FROM pragma_table_info('配方')"), std::vector<std::string>{"219"});
+    OtherProgram other(path);
+    EXPECT_EQ(other.rows("SELECT count(*) FROM pragma_table_info('配方')"), Rows{"220"}); // with "rowid"
     const char *writes = "INSERT INTO 配方 (配方编号, 沥青型号, 查询备份01) VALUES ('2', 'AC-13', 't');"
                          "UPDATE 配方 SET 沥青型号 = 'SMA', 查询值 = 'v' WHERE 配方编号 = '1';"
                          "INSERT INTO 配方 (配方编号) VALUES ('3'); DELETE FROM 配方 WHERE 配方编号 = '3';";
-    ASSERT_EQ(sqlite3_exec(other, writes, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(other);
-    EXPECT_EQ(rows("SELECT id, 配方编号, 沥青型号, 年, 查询值, 查询备份01 FROM 配方 ORDER BY id"),
-              (std::vector<std::string>{"1|1|SMA||v|", "2|2|AC-13|||t"}));
-    EXPECT_EQ(rows("SELECT count(*) FROM 配方查询"), std::vector<std::string>{"2"});
-    sqlite3_close(other);
+    ASSERT_EQ(other.exec(writes), "");
+    EXPECT_EQ(other.rows("SELECT id, 配方编号, 沥青型号, 年, 查询值, 查询备份01 FROM 配方 ORDER BY id"),
+              (Rows{"1|1|SMA||v|", "2|2|AC-13|||t"}));
+    EXPECT_EQ(other.rows("SELECT count(*) FROM 配方查询"), Rows{"2"});
+}
+
+// Writes through the view that a table takes in its own way: a new key, a
+// duplicate left out, the row number.
+TEST(Layout, KeyChangesIgnoredRowsAndRowidThroughTheViewActAsOnATable)
+{
+    const auto dir = freshDir("viewkeys");
+    const auto path = (dir / "沥青配方表").string();
+    makeDb(path, {{{"配方编号", "1"}, {"查询值", "a"}}, {{"配方编号", "2"}, {"查询值", "b"}}});
+    OtherProgram other(path);
+    const struct {
+        const char *sql;
+        Rows after; // id|配方编号|查询值|rowid, in key order
+    } steps[] = {
+        {"UPDATE 配方 SET id = 5000 WHERE id = 1", {"2|2|b|2", "5000|1|a|5000"}},
+        {"INSERT OR IGNORE INTO 配方 (id, 配方编号, 查询值) VALUES (2, 'x', 'x')", {"2|2|b|2", "5000|1|a|5000"}},
+        {"INSERT OR IGNORE INTO 配方 (配方编号, 查询值) VALUES ('3', 'c')", {"2|2|b|2", "5000|1|a|5000", "5001|3|c|5001"}},
+        {"UPDATE OR IGNORE 配方 SET id = 2, 查询值 = 'x' WHERE id = 5000", {"2|2|b|2", "5000|1|a|5000", "5001|3|c|5001"}},
+        {"UPDATE 配方 SET 配方编号 = '2r' WHERE rowid = 2", {"2|2r|b|2", "5000|1|a|5000", "5001|3|c|5001"}},
+        {"UPDATE 配方 SET rowid = 7, 查询值 = 'g' WHERE id = 2", {"7|2r|g|7", "5000|1|a|5000", "5001|3|c|5001"}},
+        {"INSERT OR REPLACE INTO 配方 (id, 配方编号, 查询值) VALUES (7, '7', 'r')", {"7|7|r|7", "5000|1|a|5000", "5001|3|c|5001"}},
+        {"INSERT INTO 配方 (rowid, 配方编号) VALUES (9, '9'); DELETE FROM 配方 WHERE rowid = 5001",
+         {"7|7|r|7", "9|9||9", "5000|1|a|5000"}},
+    };
+    for (const auto &s : steps) {
+        EXPECT_EQ(other.exec(s.sql), "") << s.sql;
+        EXPECT_EQ(other.rows("SELECT id, 配方编号, 查询值, rowid FROM 配方 ORDER BY id"), s.after) << s.sql;
+    }
+    // Each recipe has its one query row.
+    EXPECT_EQ(other.rows("SELECT group_concat(id) FROM 配方查询"), Rows{"7,9,5000"});
+}
+
+// A column that another program added to 配方数据 is shown by 配方 from the
+// next open on; that program's own triggers on 配方 stay.
+TEST(Layout, AColumnAddedToTheDataTableJoinsTheViewAtTheNextOpen)
+{
+    const auto dir = freshDir("addcolumn");
+    const auto path = (dir / "沥青配方表").string();
+    makeDb(path, {{{"配方编号", "1"}}, {{"配方编号", "2"}}});
+    OtherProgram other(path);
+    ASSERT_EQ(other.exec("ALTER TABLE 配方数据 ADD COLUMN 备注 TEXT DEFAULT '无'; CREATE TABLE 日志 (x);"
+                         "CREATE TRIGGER 记删除 INSTEAD OF DELETE ON 配方 BEGIN INSERT INTO 日志 VALUES (old.id); END;"),
+              "");
+    RecipeDatabase::open(path);
+    EXPECT_EQ(other.exec("INSERT INTO 配方 (配方编号, 备注) VALUES ('3', '新'); INSERT INTO 配方 (配方编号) VALUES ('4');"
+                         "DELETE FROM 配方 WHERE id = 1"),
+              "");
+    EXPECT_EQ(other.rows("SELECT id, 备注 FROM 配方 ORDER BY id"), (Rows{"2|无", "3|新", "4|无"}));
+    EXPECT_EQ(other.rows("SELECT x FROM 日志"), Rows{"1"});
+    const std::string opened = bytesOf(path);
+    RecipeDatabase::open(path); // nothing left to change
+    EXPECT_EQ(bytesOf(path), opened);
 }

@@ -2,7 +2,10 @@
 // Small recipe databases for tests, in a fresh temporary folder (see temp_dir.h).
 #include "platform/files.h"
 #include "support/temp_dir.h"
+#include "store/columns.h"
 #include "store/recipe_store.h"
+
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -22,6 +25,44 @@ inline void makeDb(const std::string &path, const std::vector<RowSpec> &rows)
         for (const auto &r : rows)
             db->insertRow({r.begin(), r.end()});
     });
+}
+
+// A database in the earlier layout: table 配方 holding all 218 columns, as
+// files written before carry it, with its sort index. `declared` gives a
+// column another declaration than "TEXT NOT NULL DEFAULT ''"; `extraSql`
+// runs after the rows are in (columns, indexes, triggers of other programs).
+// Returns false when a statement failed.
+inline bool makeWideDb(const std::string &path, const std::vector<RowSpec> &rows,
+                       const std::map<std::string, std::string> &declared = {}, const std::string &extraSql = {})
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
+        return sqlite3_close(db), false;
+    std::string sql = "CREATE TABLE \"配方\" (\"id\" INTEGER PRIMARY KEY";
+    for (const auto &c : recipeColumns()) {
+        const auto d = declared.find(c);
+        sql += ", " + quoteIdentifier(c) + " " + (d == declared.end() ? "TEXT NOT NULL DEFAULT ''" : d->second);
+    }
+    sql += "); CREATE INDEX \"排序3\" ON \"配方\" (coalesce(\"年\", '') || coalesce(\"配方编号\", '')); BEGIN;";
+    bool ok = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (const auto &r : rows) {
+        std::string names, marks;
+        for (const auto &[c, v] : r) {
+            names += (names.empty() ? "" : ", ") + quoteIdentifier(c);
+            marks += marks.empty() ? "?" : ", ?";
+        }
+        sqlite3_stmt *st = nullptr;
+        const std::string insert = "INSERT INTO \"配方\" (" + names + ") VALUES (" + marks + ")";
+        ok = ok && sqlite3_prepare_v2(db, insert.c_str(), -1, &st, nullptr) == SQLITE_OK;
+        int i = 0;
+        for (const auto &[c, v] : r)
+            sqlite3_bind_text(st, ++i, v.c_str(), -1, SQLITE_TRANSIENT);
+        ok = ok && sqlite3_step(st) == SQLITE_DONE;
+        sqlite3_finalize(st);
+    }
+    ok = sqlite3_exec(db, ("COMMIT; " + extraSql).c_str(), nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+    sqlite3_close(db);
+    return ok;
 }
 
 // A fresh program folder that the program reads its files from.

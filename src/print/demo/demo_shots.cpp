@@ -245,6 +245,8 @@ int main(int argc, char *argv[])
             QApplication::processEvents();
             save(picture(*f.qvt_dayin, {}));
             f.qvt_dayin->close();
+            // It deletes itself on close; no event loop runs after this to do it.
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         } else {
             std::fprintf(stderr, "kx_demoshots: the print window did not open\n");
             ++failures;

@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace kx {
 
 namespace {
@@ -61,14 +63,17 @@ void ChartPanel::layAxes()
     small.setPixelSize(9);
     const int labelHeight = 10;
     const double bottom = s.y(0);
-    // Sieve sizes under the grid, centred on their lines, in three staggered rows (the fine sieves lie close).
+    // Sieve sizes under the grid, centred on their lines, in three staggered
+    // rows (the fine sieves lie close), all three inside the picture box.
+    const int gridBottom = toChartPixel(bottom);
+    const int rowHeight = std::clamp((contentsRect().height() - gridBottom - 1) / 3, 1, labelHeight);
     for (int k = 1; k <= 15; ++k) {
         QLabel *l = Lab_x[k];
         l->setFont(small);
         l->setAlignment(Qt::AlignCenter);
         const int x = toChartPixel(s.x(QString::fromUtf8(kTaylorTexts[15 - k]).toDouble()));
-        const int y = toChartPixel(bottom) + 2 + labelHeight * ((k - 1) % 3);
-        l->setGeometry(QRect(inner + QPoint(x - 14, y), QSize(28, labelHeight)));
+        const int y = gridBottom + 1 + rowHeight * ((k - 1) % 3);
+        l->setGeometry(QRect(inner + QPoint(x - 14, y), QSize(28, rowHeight)));
     }
     // Percentages left of the grid, centred on their lines.
     const int left = toChartPixel(s.x(QString::fromUtf8(kTaylorTexts[14]).toDouble()));

@@ -1,0 +1,284 @@
+#include "layout.h"
+
+#include "calc/failure.h"
+#include "store/columns.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+namespace kx {
+
+namespace {
+
+std::string q(std::string_view name) { return quoteIdentifier(name); }
+
+std::string lower(std::string_view s)
+{
+    std::string out(s);
+    for (char &c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string textOf(sqlite3_stmt *st, int i)
+{
+    const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+    return t ? std::string(t, sqlite3_column_bytes(st, i)) : std::string();
+}
+
+} // namespace
+
+std::vector<TableColumn> tableColumns(sqlite3 *db, const char *table)
+{
+    sqlite3_stmt *st = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT name, type, \"notnull\", dflt_value, pk, hidden FROM pragma_table_xinfo(?1)",
+                                -1, &st, nullptr);
+    if (rc != SQLITE_OK)
+        throw Failure(kErrDatabase, sqlite3_errmsg(db));
+    sqlite3_bind_text(st, 1, table, -1, SQLITE_STATIC);
+    std::vector<TableColumn> cols;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        TableColumn c;
+        c.name = textOf(st, 0);
+        c.type = textOf(st, 1);
+        c.notNull = sqlite3_column_int(st, 2) != 0;
+        if (sqlite3_column_type(st, 3) != SQLITE_NULL)
+            c.defaultSql = textOf(st, 3);
+        c.pk = sqlite3_column_int(st, 4);
+        c.hidden = sqlite3_column_int(st, 5);
+        cols.push_back(std::move(c));
+    }
+    const std::string error = sqlite3_errmsg(db);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        throw Failure(kErrDatabase, error);
+    return cols;
+}
+
+const char *affinityName(std::string_view declared)
+{
+    const std::string t = lower(declared);
+    const auto has = [&](const char *part) { return t.find(part) != std::string::npos; };
+    if (has("int"))
+        return "INTEGER";
+    if (has("char") || has("clob") || has("text"))
+        return "TEXT";
+    if (has("blob") || t.empty())
+        return "BLOB";
+    if (has("real") || has("floa") || has("doub"))
+        return "REAL";
+    return "NUMERIC";
+}
+
+std::string cutPiece(std::string_view before, std::string_view after)
+{
+    std::size_t head = 0, tail = 0;
+    while (head < after.size() && before[head] == after[head])
+        ++head;
+    while (tail < after.size() - head && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
+    // Whole characters of UTF-8 on either side of the piece.
+    const auto inside = [&](std::size_t k) { return (static_cast<unsigned char>(before[k]) & 0xC0) == 0x80; };
+    while (head > 0 && inside(head))
+        --head;
+    while (tail > 0 && inside(before.size() - tail))
+        --tail;
+    return std::string(before.substr(head, before.size() - head - tail));
+}
+
+bool holdsConstraint(std::string_view definition)
+{
+    // Words are read plainly, quotes and all: a default text holding such a
+    // word counts too, which only refuses more.
+    const std::string text = lower(definition);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto wordChar = [&](std::size_t k) { return std::isalnum(static_cast<unsigned char>(text[k])) || text[k] == '_'; };
+        if (!wordChar(i)) {
+            ++i;
+            continue;
+        }
+        std::size_t e = i;
+        while (e < text.size() && wordChar(e))
+            ++e;
+        const std::string_view word(text.data() + i, e - i);
+        for (const char *w : {"check", "collate", "references", "unique", "primary", "generated", "as", "constraint"})
+            if (word == w)
+                return true;
+        i = e;
+    }
+    return false;
+}
+
+std::string dataTableSql()
+{
+    std::string sql = "CREATE TABLE " + q(kRecipeDataTable) + " (\"id\" INTEGER PRIMARY KEY";
+    for (const auto &c : boundColumns())
+        sql += ", " + q(c.column) + " TEXT NOT NULL DEFAULT ''";
+    return sql + ")";
+}
+
+std::string queryTableSql(const char *valueType, const char *typeType)
+{
+    return "CREATE TABLE " + q(kRecipeQueryTable) + " (\"id\" INTEGER PRIMARY KEY, " + q(kQueryValueColumn) + " " +
+           valueType + " DEFAULT '', " + q(kQueryTypeColumn) + " " + typeType + " DEFAULT '')";
+}
+
+std::vector<SchemaObject> layoutObjects(const std::vector<TableColumn> &dataColumns)
+{
+    const std::string data = q(kRecipeDataTable), query = q(kRecipeQueryTable), view = q(kRecipeTable);
+    const std::string v = q(kQueryValueColumn), t = q(kQueryTypeColumn);
+    // The program's columns first, then the query columns, then the others:
+    // the order of the one-table layout, where columns added later came last.
+    std::vector<const TableColumn *> ours, others;
+    bool rowidTaken = false;
+    for (const auto &c : dataColumns) {
+        if (c.name == "id")
+            continue;
+        (recipeColumnIndex(c.name) >= 0 ? ours : others).push_back(&c);
+        rowidTaken = rowidTaken || lower(c.name) == "rowid";
+    }
+    std::vector<const TableColumn *> shown = ours;
+    shown.insert(shown.end(), others.begin(), others.end());
+
+    std::string select = "d.\"id\" AS \"id\"";
+    for (const auto *c : ours)
+        select += ", d." + q(c->name) + " AS " + q(c->name);
+    select += ", q." + v + " AS " + v + ", q." + t + " AS " + t;
+    for (const auto *c : others)
+        select += ", d." + q(c->name) + " AS " + q(c->name);
+    if (!rowidTaken)
+        select += ", d.\"id\" AS \"rowid\"";
+
+    // An insert through the view cannot tell a column left out from one given
+    // as NULL: both take the column's default. Generated columns are not written.
+    std::string names, values, assign;
+    for (const auto *c : shown) {
+        if (c->hidden != 0)
+            continue;
+        const std::string n = q(c->name);
+        names += ", " + n;
+        values += c->defaultSql ? ", coalesce(new." + n + ", (" + *c->defaultSql + "))" : ", new." + n;
+        assign += ", " + n + " = new." + n;
+    }
+    // The key of the new row, and the key a row is given by an update (of "id" or of "rowid").
+    const std::string insertKey = rowidTaken ? "new.\"id\"" : "coalesce(new.\"id\", new.\"rowid\")";
+    const std::string newKey =
+        rowidTaken ? "new.\"id\"" : "CASE WHEN new.\"rowid\" IS NOT old.\"rowid\" THEN new.\"rowid\" ELSE new.\"id\" END";
+
+    std::vector<SchemaObject> objects;
+    const auto add = [&](const char *name, std::string sql) { objects.push_back({name, std::move(sql)}); };
+    // A recipe's query row comes and goes with it and follows a change of its key.
+    add("配方数据_添加", "CREATE TRIGGER " + q("配方数据_添加") + " AFTER INSERT ON " + data +
+                             " BEGIN INSERT OR IGNORE INTO " + query + " (\"id\") VALUES (new.\"id\"); END");
+    add("配方数据_删除", "CREATE TRIGGER " + q("配方数据_删除") + " AFTER DELETE ON " + data + " BEGIN DELETE FROM " +
+                             query + " WHERE \"id\" = old.\"id\"; END");
+    add("配方数据_改键", "CREATE TRIGGER " + q("配方数据_改键") + " AFTER UPDATE OF \"id\" ON " + data +
+                             " WHEN new.\"id\" IS NOT old.\"id\" BEGIN DELETE FROM " + query +
+                             " WHERE \"id\" = new.\"id\"; UPDATE " + query +
+                             " SET \"id\" = new.\"id\" WHERE \"id\" = old.\"id\"; END");
+    add("配方", "CREATE VIEW " + view + " AS SELECT " + select + " FROM " + data + " AS d LEFT JOIN " + query +
+                    " AS q ON q.\"id\" = d.\"id\"");
+    // The query row is written only when the recipe's row was: changes() is 0
+    // when an INSERT OR IGNORE or UPDATE OR IGNORE left it out. A new row's key
+    // is its own "id"; when none was given, it is the rowid the insert just
+    // made, which last_insert_rowid() gives inside the trigger.
+    add("配方_添加", "CREATE TRIGGER " + q("配方_添加") + " INSTEAD OF INSERT ON " + view + " BEGIN INSERT INTO " +
+                         data + " (\"id\"" + names + ") VALUES (" + insertKey + values + "); UPDATE " + query +
+                         " SET " + v + " = coalesce(new." + v + ", ''), " + t + " = coalesce(new." + t +
+                         ", '') WHERE changes() > 0 AND \"id\" = coalesce(" + insertKey +
+                         ", last_insert_rowid()); END");
+    add("配方_修改", "CREATE TRIGGER " + q("配方_修改") + " INSTEAD OF UPDATE ON " + view + " BEGIN UPDATE " + data +
+                         " SET \"id\" = " + newKey + assign + " WHERE \"id\" = old.\"id\"; UPDATE " + query + " SET " +
+                         v + " = new." + v + ", " + t + " = new." + t + " WHERE changes() > 0 AND \"id\" = " + newKey +
+                         "; END");
+    add("配方_删除", "CREATE TRIGGER " + q("配方_删除") + " INSTEAD OF DELETE ON " + view + " BEGIN DELETE FROM " +
+                         data + " WHERE \"id\" = old.\"id\"; END");
+    return objects;
+}
+
+// --- Backups ----------------------------------------------------------------
+
+namespace {
+
+// Where an SQLite file keeps its application id: four bytes, big-endian.
+constexpr std::size_t kApplicationIdAt = 68;
+
+} // namespace
+
+bool isOwnBackup(const std::filesystem::path &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    char head[kApplicationIdAt + 4];
+    if (!in.read(head, sizeof head) || std::memcmp(head, "SQLite format 3", 16) != 0)
+        return false;
+    std::uint32_t id = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        id = id << 8 | static_cast<unsigned char>(head[kApplicationIdAt + i]);
+    return id == kBackupMark;
+}
+
+std::string freeBackupName(const std::string &path)
+{
+    std::error_code ec;
+    std::string name = path + ".bak";
+    for (int n = 1; std::filesystem::exists(name, ec) || ec; ++n)
+        name = path + ".bak" + std::to_string(n);
+    return name;
+}
+
+void writeBackup(const std::string &from, const std::string &to)
+{
+    std::ifstream in(from, std::ios::binary);
+    if (!in)
+        throw Failure(kErrFileAccess, "cannot read " + from);
+    // "x": never over a file that is there. The mark goes into the first
+    // block, so that even a copy cut short is known as the program's.
+    std::FILE *out = std::fopen(to.c_str(), "wbx");
+    if (!out)
+        throw Failure(kErrFileAccess, "cannot write the backup " + to);
+    std::vector<char> block(1 << 20);
+    bool ok = true, first = true;
+    while (ok && in) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        const auto n = static_cast<std::size_t>(in.gcount());
+        if (first && n >= kApplicationIdAt + 4)
+            for (std::size_t i = 0; i < 4; ++i)
+                block[kApplicationIdAt + i] = static_cast<char>(kBackupMark >> (8 * (3 - i)));
+        first = false;
+        ok = std::fwrite(block.data(), 1, n, out) == n;
+    }
+    ok = std::fclose(out) == 0 && ok && in.eof();
+    if (!ok) {
+        std::error_code ec;
+        std::filesystem::remove(to, ec);
+        throw Failure(kErrFileAccess, "cannot write the backup " + to);
+    }
+}
+
+void removeOwnBackups(const std::string &path)
+{
+    const std::filesystem::path file(path);
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    const std::string stem = file.filename().string() + ".bak";
+    std::error_code ec;
+    std::vector<std::filesystem::path> own;
+    for (const auto &entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.compare(0, stem.size(), stem) != 0 ||
+            !std::all_of(name.begin() + static_cast<std::ptrdiff_t>(stem.size()), name.end(),
+                         [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        if (entry.is_regular_file(ec) && isOwnBackup(entry.path()))
+            own.push_back(entry.path());
+    }
+    for (const auto &p : own)
+        std::filesystem::remove(p, ec);
+}
+
+} // namespace kx
