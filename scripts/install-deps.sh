@@ -6,7 +6,6 @@ pkgs=(build-essential cmake ninja-build pkg-config
       libsqlite3-dev sqlite3
       libgtest-dev libgmock-dev googletest libbenchmark-dev
       fonts-wqy-zenhei xvfb xauth
-      coinor-libclp-dev
       libxlsxwriter-dev libzip-dev libpugixml-dev
       qt6-declarative-dev qt6-translations-l10n
       poppler-utils)

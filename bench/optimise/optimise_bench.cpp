@@ -51,17 +51,16 @@ void BM_GridSearchSevenBins(benchmark::State &state)
 
 // The solver path with our LINGD11.so: environment, log, 194 addresses, the
 // script (model file read, echoed, solved, solution logged), close, delete.
-void BM_SolverPathSevenBins(benchmark::State &state)
+void solverPath(benchmark::State &state, const SheetTexts &sheet, const std::array<bool, 7> &ticked)
 {
     namespace fs = std::filesystem;
     char tmpl[] = "/tmp/kx_solver_bench_XXXXXX";
     const std::string folder = mkdtemp(tmpl);
     fs::copy_file(KX_MODEL_FILE, fs::path(folder) / "lng_jipei.lng");
     LingoLibrary lib(KX_PROGRAM_LINGO);
-    const SheetTexts sheet = testing::sevenBinSheet();
     for (auto _ : state) {
         LingoTables tables;
-        tables.lingo_shuru = lingoInputs(sheet, {true, true, true, true, true, true, true});
+        tables.lingo_shuru = lingoInputs(sheet, ticked);
         if (!lingo_qiujie(lib, folder, tables, {})) {
             state.SkipWithError("the solver failed");
             break;
@@ -71,9 +70,24 @@ void BM_SolverPathSevenBins(benchmark::State &state)
     fs::remove_all(folder);
 }
 
+void BM_SolverPathSevenBins(benchmark::State &state)
+{
+    solverPath(state, testing::sevenBinSheet(), {true, true, true, true, true, true, true});
+}
+
+// The starter recipe with its coarsest bin fixed at 52 and the factor 100:
+// most rows out of range, the penalties on.
+void BM_SolverPathStarterFixed52(benchmark::State &state)
+{
+    SheetTexts sheet = testing::starterSheet("100");
+    sheet.proportion[0] = "52";
+    solverPath(state, sheet, {false, true, true, true, true, true, true});
+}
+
 } // namespace
 
 BENCHMARK(BM_SolverPathSevenBins)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SolverPathStarterFixed52)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridSearchSevenBins)
     ->Arg(1)
     ->Arg(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())))

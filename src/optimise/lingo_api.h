@@ -2,7 +2,10 @@
 // The callable interface of the solver library LINGD11.so: six functions with
 // C linkage, bound by name. Entries are handed over one address at a time;
 // the library reads and writes the values through them while a script runs.
-// Every function but LScreateEnvLng returns 0 on success.
+// Every function but LScreateEnvLng returns 0 on success. Our library serves
+// an environment on one thread at a time: a call on an environment while
+// another call on it is running returns 1 and changes nothing; separate
+// environments may be used on separate threads at once.
 
 extern "C" {
 

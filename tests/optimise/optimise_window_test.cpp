@@ -24,6 +24,7 @@
 #include <dlfcn.h>
 
 #include <filesystem>
+#include <fstream>
 
 using namespace kx;
 using namespace kx::test;
@@ -257,6 +258,22 @@ TEST_F(OptimiseWindow, SolverPathWithOurLibrary)
     EXPECT_TRUE(fs::exists(folder_.dir / "lingo.log"));
     expectRestored();
     EXPECT_TRUE(dialogs_.shown().isEmpty());
+}
+
+TEST_F(OptimiseWindow, SolverRefusingTheSheetShowsItsMessage)
+{
+    solverFolder(KX_PROGRAM_LINGO);
+    const QStringList before = {"", "", "", "20", "15", "15", "5"};
+    proportions(before, {1, 2, 3});
+    setBoxText(f_.sheet().Combo1, "1e30");
+    dialogs_.expectMessage("Lingo计算模块出现错误！请联系作者处理或者使用旧版！");
+    f_.jisuanpeifang_Click();
+    EXPECT_EQ(before, proportions());
+    expectRestored();
+    EXPECT_TRUE(dialogs_.allAnswered());
+    std::ifstream in(folder_.dir / "lingo.log");
+    const std::string log{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(std::string::npos, log.find("Error: the over-limit factor 1e+30 is beyond")) << log;
 }
 
 TEST_F(OptimiseWindow, SolverPathWithAMissingOrFailingLibrary)

@@ -1,10 +1,15 @@
 // Our solver library LINGD11.so: the six functions of the callable interface.
 // A script's TAKE reads the model file, LOOK ALL shows it in the log, GO reads
-// the handed entries, solves the model with COIN-OR Clp's quadratic
-// programming and writes the proportions back; the log says what happened.
+// the handed entries, solves the model exactly (score_qp.h), checks the
+// answer and writes the proportions back; the log says what happened.
+//
+// An environment is used by one thread at a time: a call on an environment
+// while another call on it is running is refused with 1 and changes nothing.
+// Environments share nothing, so different ones may run at once.
 #include "optimise/lingd11/model.h"
 #include "optimise/lingo_api.h"
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <iconv.h>
@@ -14,7 +19,11 @@
 
 namespace {
 
+// The largest model file that TAKE reads.
+constexpr size_t kMaxModelBytes = 1 << 20;
+
 struct Env {
+    std::atomic<bool> busy{false};
     std::FILE *log = nullptr;
     std::vector<double *> entries;
     bool echo = false;
@@ -58,9 +67,17 @@ int take(Env &env, const std::string &pathBytes)
     std::ifstream in(*path, std::ios::binary);
     if (!in)
         return fail(env, "cannot read the model file " + *path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    env.modelText = text.str();
+    std::string text;
+    char chunk[4096];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        text.append(chunk, static_cast<size_t>(in.gcount()));
+        if (text.size() > kMaxModelBytes)
+            return fail(env, "the model file " + *path + " is larger than 1 MiB");
+    }
+    if (in.bad())
+        return fail(env, "cannot read the model file " + *path);
+    env.model.reset();
+    env.modelText = std::move(text);
     std::string why;
     env.model = kx::solver::parseModel(env.modelText, &why);
     if (!env.model)
@@ -92,8 +109,33 @@ int go(Env &env)
     }
     std::snprintf(buf, sizeof buf, "Objective value: %.10g (score %.10g)", sol->objective, sol->score);
     logLine(env, buf);
+    std::snprintf(buf, sizeof buf, "Optimal: %d steps, at most %.3g above the minimum", sol->steps, sol->gap);
+    logLine(env, buf);
     return 0;
 }
+
+// Holds an environment for one call; a second concurrent call is refused.
+class Hold {
+public:
+    explicit Hold(Env *env) : env_(env && !env->busy.exchange(true, std::memory_order_acquire) ? env : nullptr) {}
+    ~Hold()
+    {
+        if (env_)
+            env_->busy.store(false, std::memory_order_release);
+    }
+    Hold(const Hold &) = delete;
+    Hold &operator=(const Hold &) = delete;
+    Env *get() const { return env_; }
+    Env *release()
+    {
+        Env *env = env_;
+        env_ = nullptr;
+        return env;
+    }
+
+private:
+    Env *env_;
+};
 
 } // namespace
 
@@ -106,7 +148,8 @@ pLSenvLINGO LScreateEnvLng(void)
 
 int LSopenLogFileLng(pLSenvLINGO handle, const char *logFile)
 {
-    Env *env = static_cast<Env *>(handle);
+    Hold hold(static_cast<Env *>(handle));
+    Env *env = hold.get();
     if (!env || !logFile || env->log)
         return 1;
     const auto path = fromCodePage(logFile);
@@ -118,7 +161,8 @@ int LSopenLogFileLng(pLSenvLINGO handle, const char *logFile)
 
 int LSsetPointerLng(pLSenvLINGO handle, double *value, int *pointerCount)
 {
-    Env *env = static_cast<Env *>(handle);
+    Hold hold(static_cast<Env *>(handle));
+    Env *env = hold.get();
     if (!env || !value || !pointerCount)
         return 1;
     env->entries.push_back(value);
@@ -128,7 +172,8 @@ int LSsetPointerLng(pLSenvLINGO handle, double *value, int *pointerCount)
 
 int LSexecuteScriptLng(pLSenvLINGO handle, const char *script)
 {
-    Env *env = static_cast<Env *>(handle);
+    Hold hold(static_cast<Env *>(handle));
+    Env *env = hold.get();
     if (!env || !script)
         return 1;
     std::istringstream lines{std::string(script)};
@@ -164,7 +209,8 @@ int LSexecuteScriptLng(pLSenvLINGO handle, const char *script)
 
 int LScloseLogFileLng(pLSenvLINGO handle)
 {
-    Env *env = static_cast<Env *>(handle);
+    Hold hold(static_cast<Env *>(handle));
+    Env *env = hold.get();
     if (!env || !env->log)
         return 1;
     const int r = std::fclose(env->log);
@@ -174,7 +220,8 @@ int LScloseLogFileLng(pLSenvLINGO handle)
 
 int LSdeleteEnvLng(pLSenvLINGO handle)
 {
-    Env *env = static_cast<Env *>(handle);
+    Hold hold(static_cast<Env *>(handle));
+    Env *env = hold.release();
     if (!env)
         return 1;
     if (env->log)

@@ -1,12 +1,11 @@
 #include "optimise/lingd11/model.h"
 
-#include <ClpSimplex.hpp>
-#include <CoinPackedMatrix.hpp>
+#include "optimise/lingd11/score_qp.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
-#include <vector>
 
 namespace kx::solver {
 
@@ -47,6 +46,13 @@ bool number(std::istream &in, int &value)
         return false;
     value = static_cast<int>(v);
     return true;
+}
+
+std::string text(double v)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.10g", v);
+    return buf;
 }
 
 } // namespace
@@ -104,6 +110,8 @@ std::optional<Model> parseModel(const std::string &text, std::string *why)
                 return bad("WEIGHT needs a row 1..15 and two weights");
             if (!(below >= 0) || !(above >= 0))
                 return bad("a negative weight makes the model not convex");
+            if (below > kMaxWeight || above > kMaxWeight)
+                return bad("a weight above 1e6 is more than this library takes");
             m.weight[r - 1] = {below, above};
         } else if (key == "MINIMISE") {
             if (words(in) != words(kMinimise))
@@ -135,105 +143,122 @@ std::optional<Model> parseModel(const std::string &text, std::string *why)
 
 std::optional<Solution> solve(const Model &m, const std::function<double(int)> &entry, std::string *why)
 {
-    const double factor = entry(m.factor);
-    if (!(factor >= 0)) {
-        *why = "the over-limit factor is negative: the model is not convex";
+    constexpr int P = kBins, R = kRows;
+    auto refuse = [&](const std::string &what) -> std::optional<Solution> {
+        *why = what;
         return std::nullopt;
-    }
-    // Columns: p(1..7), then per row the parts above and below the target,
-    // the shortfall under the lower limit and the excess over the upper one.
-    constexpr int P = 7, R = 15;
-    auto above = [](int r) { return P + r; };
-    auto below = [](int r) { return P + R + r; };
-    auto shortfall = [](int r) { return P + 2 * R + r; };
-    auto excess = [](int r) { return P + 3 * R + r; };
-    const int columns = P + 4 * R;
-    const double inf = COIN_DBL_MAX;
-
-    std::vector<double> colLo(columns, 0.0), colUp(columns, inf), cost(columns, 0.0);
-    for (int i = 0; i < P; ++i) {
-        const double f = entry(m.fixed + i);
-        if (f != -1.0)
-            colLo[i] = colUp[i] = f;
-    }
-
-    CoinPackedMatrix rows(false, 0, 0);
-    std::vector<double> rowLo, rowUp;
-    auto addRow = [&](std::vector<int> idx, std::vector<double> val, double lo, double up) {
-        rows.appendRow(static_cast<int>(idx.size()), idx.data(), val.data());
-        rowLo.push_back(lo);
-        rowUp.push_back(up);
     };
-    std::vector<double> quad(columns, 0.0);
+    // Every value is checked before anything is computed from it.
+    auto read = [&](int k, const std::string &what, double &out) {
+        out = entry(k);
+        if (!std::isfinite(out)) {
+            *why = "entry " + std::to_string(k) + " (" + what + ") is not a finite number";
+            return false;
+        }
+        if (std::fabs(out) > kMaxValue) {
+            *why = "entry " + std::to_string(k) + " (" + what + ") is " + text(out) +
+                   ", beyond the 1e6 that this library takes";
+            return false;
+        }
+        return true;
+    };
+    double passing[R][P], lower[R], upper[R], target[R], fixed[P];
     for (int r = 0; r < R; ++r) {
-        std::vector<int> idx;
-        std::vector<double> val;
-        for (int i = 0; i < P; ++i) {
-            idx.push_back(i);
-            val.push_back(entry(m.passing + 7 * r + i) / 100.0);
-        }
-        const double lower = entry(m.limits + 3 * r), upper = entry(m.limits + 3 * r + 1),
-                     target = entry(m.limits + 3 * r + 2);
-        const double width = upper > lower ? upper - lower : 1.0;
-        const double w2 = width * width;
-        // blend - above + below = target
-        auto t = idx;
-        auto tv = val;
-        t.push_back(above(r)), tv.push_back(-1.0);
-        t.push_back(below(r)), tv.push_back(1.0);
-        addRow(t, tv, target, target);
-        // blend + shortfall >= lower; blend - excess <= upper
-        auto l = idx;
-        auto lv = val;
-        l.push_back(shortfall(r)), lv.push_back(1.0);
-        addRow(l, lv, lower, inf);
-        auto u = idx;
-        auto uv = val;
-        u.push_back(excess(r)), uv.push_back(-1.0);
-        addRow(u, uv, -inf, upper);
-        // Clp minimises cost'x + x'Qx / 2.
-        quad[above(r)] = 2.0 * m.weight[r][1] / w2;
-        quad[below(r)] = 2.0 * m.weight[r][0] / w2;
-        quad[shortfall(r)] = quad[excess(r)] = 2.0 * factor / w2;
-    }
-    std::vector<int> all(P);
-    for (int i = 0; i < P; ++i)
-        all[i] = i;
-    addRow(all, std::vector<double>(P, 1.0), 100.0, 100.0);
-
-    for (double v : colLo)
-        if (!std::isfinite(v)) {
-            *why = "a fixed proportion is not a number";
+        const std::string row = " of row " + std::to_string(r + 1);
+        for (int i = 0; i < P; ++i)
+            if (!read(m.passing + 7 * r + i, "passing of bin " + std::to_string(i + 1) + row, passing[r][i]))
+                return std::nullopt;
+        if (!read(m.limits + 3 * r, "lower limit" + row, lower[r]) ||
+            !read(m.limits + 3 * r + 1, "upper limit" + row, upper[r]) ||
+            !read(m.limits + 3 * r + 2, "target" + row, target[r]))
             return std::nullopt;
-        }
+    }
+    const double factor = entry(m.factor);
+    if (std::isnan(factor))
+        return refuse("entry " + std::to_string(m.factor) + " (the over-limit factor) is not a number");
+    if (factor < 0)
+        return refuse("the over-limit factor is negative: the model is not convex");
+    if (factor > kMaxWeight)
+        return refuse("the over-limit factor " + text(factor) + " is beyond the 1e6 that this library takes");
 
-    ClpSimplex model;
-    model.setLogLevel(0);
-    model.loadProblem(rows, colLo.data(), colUp.data(), cost.data(), rowLo.data(), rowUp.data());
-    std::vector<CoinBigIndex> start(columns + 1);
-    std::vector<int> column(columns);
-    for (int j = 0; j < columns; ++j) {
-        start[j] = j;
-        column[j] = j;
+    // The unknown proportions are those handed as -1; the others are fixed.
+    ScoreRows rows;
+    int column[P];
+    double fixedSum = 0;
+    for (int i = 0; i < P; ++i) {
+        if (!read(m.fixed + i, "proportion of bin " + std::to_string(i + 1), fixed[i]))
+            return std::nullopt;
+        if (fixed[i] == -1.0) {
+            column[rows.n++] = i;
+        } else if (fixed[i] < 0) {
+            return refuse("the fixed proportion of bin " + std::to_string(i + 1) + " is negative (" +
+                          text(fixed[i]) + ")");
+        } else {
+            fixedSum += fixed[i];
+        }
     }
-    start[columns] = columns;
-    model.loadQuadraticObjective(columns, start.data(), column.data(), quad.data());
-    model.primal();
-    if (model.status() != 0) {
-        *why = model.status() == 1 ? "the model is infeasible (the fixed proportions exceed 100 or the data do not fit)"
-                                   : "the solver ended without an optimum (status " +
-                                         std::to_string(model.status()) + ")";
+    if (fixedSum > 100 + 1e-9 || (rows.n == 0 && fixedSum < 100 - 1e-9))
+        return refuse("the model is infeasible: the fixed proportions add up to " + text(fixedSum) +
+                      (rows.n == 0 ? ", not 100, and no proportion is to be found" : ", more than 100"));
+    rows.total = std::max(0.0, 100 - fixedSum);
+    rows.factor = factor;
+    double width[R];
+    for (int r = 0; r < R; ++r) {
+        width[r] = upper[r] > lower[r] ? upper[r] - lower[r] : 1.0;
+        if (width[r] < kMinWidth)
+            return refuse("the design range of row " + std::to_string(r + 1) + " is " + text(width[r]) +
+                          " wide, narrower than the 1e-6 that this library takes");
+        rows.invWidth2[r] = 1 / (width[r] * width[r]);
+        rows.target[r] = target[r];
+        rows.lower[r] = lower[r];
+        rows.upper[r] = upper[r];
+        rows.below[r] = m.weight[r][0];
+        rows.above[r] = m.weight[r][1];
+        double base = 0;
+        for (int i = 0; i < P; ++i)
+            if (fixed[i] != -1.0)
+                base += passing[r][i] * fixed[i] / 100.0;
+        rows.base[r] = base;
+        for (int j = 0; j < rows.n; ++j)
+            rows.coef[r][j] = passing[r][column[j]] / 100.0;
+    }
+
+    const auto minimum = minimiseScore(rows, Caps{}, why);
+    if (!minimum)
         return std::nullopt;
-    }
-    const double *x = model.primalColumnSolution();
+
+    // The answer is checked, whatever produced it.
     Solution s;
-    double sum = 0;
+    s.steps = minimum->steps;
+    s.gap = minimum->gap;
     for (int i = 0; i < P; ++i)
-        s.proportions[i] = x[i];
-    for (int j = 0; j < columns; ++j)
-        sum += 0.5 * quad[j] * x[j] * x[j];
-    s.objective = sum;
-    s.score = std::sqrt(std::max(0.0, sum) / 15.0);
+        s.proportions[i] = fixed[i];
+    for (int j = 0; j < rows.n; ++j) {
+        const double x = minimum->x[j];
+        if (!std::isfinite(x) || x < -1e-9)
+            return refuse("the solution is not valid: p(" + std::to_string(column[j] + 1) + ") = " + text(x));
+        s.proportions[column[j]] = std::max(0.0, x);
+    }
+    double sum = 0;
+    for (double p : s.proportions)
+        sum += p;
+    if (!(std::fabs(sum - 100) <= 1e-9))
+        return refuse("the solution is not valid: the proportions add up to " + text(sum));
+    // The objective, term by term as the model states it.
+    double objective = 0;
+    for (int r = 0; r < R; ++r) {
+        double b = 0;
+        for (int i = 0; i < P; ++i)
+            b += passing[r][i] * s.proportions[i] / 100.0;
+        const double d = b - target[r];
+        const double weight = d < 0 ? m.weight[r][0] : m.weight[r][1];
+        const double shortfall = std::max(0.0, lower[r] - b), excess = std::max(0.0, b - upper[r]);
+        objective += (weight * d * d + factor * (shortfall * shortfall + excess * excess)) / (width[r] * width[r]);
+    }
+    if (!std::isfinite(objective))
+        return refuse("the solution is not valid: its objective is not finite");
+    s.objective = objective;
+    s.score = std::sqrt(objective / 15.0);
     return s;
 }
 
