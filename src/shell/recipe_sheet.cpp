@@ -116,6 +116,7 @@ QString fromUtf8(const std::string &s) { return QString::fromStdString(s); }
 
 RecipeSheet::RecipeSheet(QWidget *surface, ControlRegistry &registry) : surface_(surface)
 {
+    using F = SheetField;
     SheetBuilder b(registry);
     QWidget *s = surface;
 
@@ -173,7 +174,7 @@ RecipeSheet::RecipeSheet(QWidget *surface, ControlRegistry &registry) : surface_
         taile[r]->setAlignment(Qt::AlignCenter);
         shaikong.at(r) = b.label(s, "shaikong", r, kSieveSizes[r - 1], {1140, rowTop(r, 1620), 795, 195}, rowBack, kBlack);
         shaikong[r]->setAlignment(Qt::AlignCenter);
-        const QString rowName = nameOf(SheetField::TextRow, r);
+        const QString rowName = nameOf(F::TextRow, r);
         for (size_t c = 0; c < kGridElements.size(); ++c) {
             const int e = kGridElements[c];
             const QString design = (r >= 5 && r <= 13) ? QString::fromUtf8(kDesignRows[r - 5][c]) : QStringLiteral("100");
@@ -186,7 +187,7 @@ RecipeSheet::RecipeSheet(QWidget *surface, ControlRegistry &registry) : surface_
         }
         hecheng.at(r) = b.label(s, "hecheng", r, QString(), {9300, rowTop(r, 1620), 915, 195}, kBlendBack, kDarkBlue);
         hecheng[r]->setAlignment(Qt::AlignCenter);
-        mubiao.at(r) = b.box(s, nameOf(SheetField::mubiao), r, {11880, rowTop(r, 1560), 675, 210}, QStringLiteral("100"));
+        mubiao.at(r) = b.box(s, nameOf(F::mubiao), r, {11880, rowTop(r, 1560), 675, 210}, QStringLiteral("100"));
         chazhi.at(r) = b.label(s, "chazhi", r, QString(), {12660, rowTop(r, 1620), 735, 195}, kRatioBack, kBlue);
         chazhi[r]->setAlignment(Qt::AlignCenter);
     }
@@ -195,20 +196,19 @@ RecipeSheet::RecipeSheet(QWidget *surface, ControlRegistry &registry) : surface_
     static constexpr std::array<int, 7> stopLeft = {2580, 3600, 4620, 5640, 6660, 7680, 8580};
     static constexpr std::array<const char *, 6> cangDesign = {"20-25", "15-20", "10-15", "5-10", "3-5", "0-3"};
     for (int i = 1; i <= 7; ++i)
-        Check2.at(i) = b.check(s, nameOf(SheetField::Check2), i, QStringLiteral("停"), {stopLeft[i - 1], 960, 495, 195});
+        Check2.at(i) = b.check(s, nameOf(F::Check2), i, QStringLiteral("停"), {stopLeft[i - 1], 960, 495, 195});
     for (int i = 1; i <= 6; ++i)
-        cang.at(i) = b.box(s, nameOf(SheetField::cang), i, {binLeft(i), 1245, 915, 210}, QString::fromUtf8(cangDesign[i - 1]));
+        cang.at(i) = b.box(s, nameOf(F::cang), i, {binLeft(i), 1245, 915, 210}, QString::fromUtf8(cangDesign[i - 1]));
 
     // Material lines and the cost inputs.
     for (int i = 1; i <= 7; ++i) {
-        chandi.at(i) = b.box(s, nameOf(SheetField::chandi), i, {binLeft(i), 6960, 915, 255}, QStringLiteral("玄武岩"));
-        huayandanhao.at(i) = b.box(s, nameOf(SheetField::huayandanhao), i, {binLeft(i), 7320, 915, 255}, QStringLiteral("2015015"));
-        jiage.at(i) = b.box(s, nameOf(SheetField::jiage), i, {binLeft(i), 7680, 915, 255}, QString());
+        chandi.at(i) = b.box(s, nameOf(F::chandi), i, {binLeft(i), 6960, 915, 255}, QStringLiteral("玄武岩"));
+        huayandanhao.at(i) = b.box(s, nameOf(F::huayandanhao), i, {binLeft(i), 7320, 915, 255}, QStringLiteral("2015015"));
+        jiage.at(i) = b.box(s, nameOf(F::jiage), i, {binLeft(i), 7680, 915, 255}, QString());
     }
     zongjiage = b.label(s, "zongjiage", -1, QString(), {9300, 7740, 915, 195}, kWhite, kDarkBlue);
     zongjiage->setAlignment(Qt::AlignCenter);
     for (const auto &p : kSingleBoxes) {
-        using F = SheetField;
         QString design = QStringLiteral("100");
         if (p.field == F::fuhefeimingcheng)
             design.clear();
@@ -220,27 +220,28 @@ RecipeSheet::RecipeSheet(QWidget *surface, ControlRegistry &registry) : surface_
     shuoming = new QPlainTextEdit(s);
     shuoming->setFrameShape(QFrame::NoFrame);
     shuoming->setPlainText(QStringLiteral("0"));
-    b.place(shuoming, nameOf(SheetField::shuoming), -1, {11100, 7680, 2295, 735});
+    b.place(shuoming, nameOf(F::shuoming), -1, {11100, 7680, 2295, 735});
     setBackColor(shuoming, kBoxBack);
     setForeColor(shuoming, kBoxFore);
 
     // Proportion line.
     static constexpr std::array<const char *, 7> proportionDesign = {"0", "0", "34", "23", "14", "26", "3"};
     for (int i = 1; i <= 7; ++i)
-        Text20.at(i) = b.box(s, nameOf(SheetField::Text20), i, {binLeft(i), 8040, 915, 315}, QString::fromUtf8(proportionDesign[i - 1]));
+        Text20.at(i) =
+            b.box(s, nameOf(F::Text20), i, {binLeft(i), 8040, 915, 315}, QString::fromUtf8(proportionDesign[i - 1]));
     hecheng.at(20) = b.label(s, "hecheng", 20, QStringLiteral("100"), {9300, 8100, 915, 255}, kPale, kOlive);
     hecheng[20]->setAlignment(Qt::AlignCenter);
 
     // Selection line (edit mode).
     for (int i = 1; i <= 7; ++i) {
         const int left = i <= 6 ? 2460 + 1020 * (i - 1) : 8640;
-        Check1.at(i) = b.check(s, nameOf(SheetField::Check1), i, QString(), {left, 8760, 255, 255});
+        Check1.at(i) = b.check(s, nameOf(F::Check1), i, QString(), {left, 8760, 255, 255});
     }
     Combo1 = new QComboBox(s);
     Combo1->setEditable(true);
     Combo1->setInsertPolicy(QComboBox::NoInsert);
     Combo1->setEditText(QStringLiteral("3"));
-    b.place(Combo1, nameOf(SheetField::Combo1), -1, {11400, 8700, 915, 300});
+    b.place(Combo1, nameOf(F::Combo1), -1, {11400, 8700, 915, 300});
     Command3 = b.button(s, "Command3", -1, QStringLiteral("计算配方"), {12360, 8640, 1095, 375});
     Check5 = b.check(s, "Check5", -1, QStringLiteral("用新版"), {12420, 9060, 1035, 240});
 
@@ -269,9 +270,10 @@ RecipeSheet::RecipeSheet(QWidget *surface, ControlRegistry &registry) : surface_
         const Twips head = j <= 6 ? Twips{2100 + 1020 * (j - 1), 8580, 495, 195} : Twips{8280, 8580, 915, 195};
         Label2.at(11 + j) = b.label(Frame4, "Label2", 11 + j,
                                     j <= 6 ? QStringLiteral("%1#").arg(j) : QStringLiteral("7#矿粉"), head, kPale, kBlack);
-        Check3.at(j) = b.check(Frame4, nameOf(SheetField::Check3), j, QStringLiteral("停"), {stopLeft[j - 1], 8430, 495, 195});
+        Check3.at(j) = b.check(Frame4, nameOf(F::Check3), j, QStringLiteral("停"), {stopLeft[j - 1], 8430, 495, 195});
         if (j <= 6)
-            shaikongfanwei.at(j) = b.box(Frame4, nameOf(SheetField::shaikongfanwei), j, {binLeft(j), 8130, 915, 210}, QStringLiteral("20-25"));
+            shaikongfanwei.at(j) =
+                b.box(Frame4, nameOf(F::shaikongfanwei), j, {binLeft(j), 8130, 915, 210}, QStringLiteral("20-25"));
         Lab_shaipeihebi.at(j) = b.label(Frame4, "Lab_shaipeihebi", j, QString(), {binLeft(j), 8790, 915, 195}, kNone, kBlue);
     }
     Lab_shaipeihebi.at(20) = b.label(Frame4, "Lab_shaipeihebi", 20, QString(), {9180, 8790, 915, 195}, kNone, kBlue);
@@ -366,7 +368,7 @@ void RecipeSheet::buildViewLabels(ControlRegistry &registry)
     for (const auto &col : boundColumns()) {
         QWidget *box = field(col.field, col.row, col.index);
         bound_.push_back(box);
-        const FieldKind kind = fieldElements()[static_cast<size_t>(fieldIndex(col.field, col.row, col.index))].from->kind;
+        const FieldKind kind = fieldElement(col.field, col.row, col.index)->from->kind;
         if (kind != FieldKind::LineBox && kind != FieldKind::NotesBox) {
             viewLabels_.push_back(nullptr);
             continue;

@@ -89,6 +89,12 @@ int fieldIndex(SheetField field, int row, int element)
     return tables().byKey[Tables::key(field, row, element)];
 }
 
+const FieldElement *fieldElement(SheetField field, int row, int element)
+{
+    const int at = fieldIndex(field, row, element);
+    return at < 0 ? nullptr : &tables().elements[static_cast<size_t>(at)];
+}
+
 std::string controlName(SheetField field, int row)
 {
     const FieldRow *r = tables().firstRow[static_cast<size_t>(field)];

@@ -101,6 +101,8 @@ struct FieldElement {
 const std::vector<FieldElement> &fieldElements();
 // Field index of an element, or -1 when the sheet has no such element.
 int fieldIndex(SheetField field, int row, int element);
+// The element itself, or nullptr.
+const FieldElement *fieldElement(SheetField field, int row, int element);
 
 // The control's name: "Text" and the row for the grid, else the catalogue's name.
 std::string controlName(SheetField field, int row = 0);

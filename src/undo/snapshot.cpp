@@ -50,8 +50,8 @@ const SlotInfo *slotInfo(int slot)
 
 int slotOf(Field field, int row, int index)
 {
-    const int at = fieldIndex(field, row, index);
-    return at < 0 ? -1 : undoSlot(fieldElements()[static_cast<size_t>(at)]);
+    const FieldElement *e = fieldElement(field, row, index);
+    return e ? undoSlot(*e) : -1;
 }
 
 bool differs(const SheetValues &sheet, const Snapshot &snapshot)
