@@ -37,43 +37,6 @@ std::array<SieveGroupInput, 2> sieveInputsFromLines(const SieveFileLines &lines)
 
 namespace {
 
-// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or
-// code points beyond U+10FFFF).
-bool isUtf8(std::string_view s)
-{
-    size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        size_t n = 0;
-        unsigned char lo = 0x80, hi = 0xBF; // range of the second byte
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            n = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            n = 2;
-            lo = c == 0xE0 ? 0xA0 : 0x80;
-            hi = c == 0xED ? 0x9F : 0xBF;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            n = 3;
-            lo = c == 0xF0 ? 0x90 : 0x80;
-            hi = c == 0xF4 ? 0x8F : 0xBF;
-        } else {
-            return false;
-        }
-        if (s.size() - i <= n)
-            return false;
-        for (size_t k = 1; k <= n; ++k) {
-            const auto b = static_cast<unsigned char>(s[i + k]);
-            if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF))
-                return false;
-        }
-        i += n + 1;
-    }
-    return true;
-}
-
 bool isAscii(std::string_view s)
 {
     for (char c : s)

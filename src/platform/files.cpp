@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <algorithm>
@@ -76,6 +77,13 @@ std::vector<std::string> listFiles(const std::string &folder)
 
 std::optional<std::string> gb18030ToUtf8(std::string_view bytes) { return convert("UTF-8", "GB18030", bytes); }
 std::optional<std::string> utf8ToGb18030(std::string_view text) { return convert("GB18030", "UTF-8", text); }
+
+bool isUtf8(std::string_view bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    return !decoder.hasError();
+}
 
 std::optional<std::vector<std::string>> readAnsiLines(const std::string &path)
 {

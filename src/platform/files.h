@@ -24,6 +24,9 @@ std::vector<std::string> listFiles(const std::string &folder);
 // Converts between UTF-8 and GB18030; std::nullopt when the bytes are not valid.
 std::optional<std::string> gb18030ToUtf8(std::string_view bytes);
 std::optional<std::string> utf8ToGb18030(std::string_view text);
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or
+// code points past U+10FFFF, no sequence cut short).
+bool isUtf8(std::string_view bytes);
 
 // Reads a GB18030 text file as UTF-8 lines; lines end at LF, a CR before it is
 // dropped. std::nullopt when the file cannot be read or is not valid text.

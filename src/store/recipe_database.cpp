@@ -186,13 +186,17 @@ void RecipeDatabase::migrate()
 void RecipeDatabase::makeLayout(const std::vector<SchemaObject> &objects)
 {
     // Dropping the view drops every trigger on it: those of other programs are made again after ours.
+    const auto ours = [&](std::string_view name) {
+        return std::any_of(objects.begin(), objects.end(), [&](const SchemaObject &o) { return o.name == name; });
+    };
     std::vector<std::string> others;
-    sqlite3_stmt *st = statement("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 AND name "
-                                 "NOT IN ('配方_添加', '配方_修改', '配方_删除') AND sql IS NOT NULL");
+    sqlite3_stmt *st = statement("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 AND "
+                                 "sql IS NOT NULL");
     sqlite3_bind_text(st, 1, kRecipeTable, -1, SQLITE_STATIC);
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-        others.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        if (!ours(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))))
+            others.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
     sqlite3_reset(st);
     if (rc != SQLITE_DONE)
         fail(rc);
