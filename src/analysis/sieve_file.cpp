@@ -35,17 +35,15 @@ std::array<SieveGroupInput, 2> sieveInputsFromLines(const SieveFileLines &lines)
     return in;
 }
 
-namespace {
-
-bool isAscii(std::string_view s)
+SieveLineFault sieveLineFault(std::string_view text)
 {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
+    if (text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
+        return SieveLineFault::NotOneLine;
+    const auto bytes = utf8ToGb18030(text);
+    if (!bytes || gb18030ToUtf8(*bytes) != text)
+        return SieveLineFault::NoCode;
+    return bytes->size() > kSieveFileMaxLineBytes ? SieveLineFault::TooLong : SieveLineFault::None;
 }
-
-} // namespace
 
 SieveFileLines readSieveFile(const std::string &path)
 {
@@ -53,25 +51,15 @@ SieveFileLines readSieveFile(const std::string &path)
     std::ifstream file(path, std::ios::binary);
     if (!file)
         return lines;
-    // A UTF-8 byte order mark names the encoding.
-    static constexpr std::string_view kBom = "\xEF\xBB\xBF";
-    std::array<char, kBom.size()> head{};
-    file.read(head.data(), static_cast<std::streamsize>(head.size()));
-    const bool bom = file.gcount() == static_cast<std::streamsize>(head.size()) &&
-                     std::string_view(head.data(), head.size()) == kBom;
-    if (!bom) {
-        file.clear();
-        file.seekg(0);
-    }
 
-    // The raw bytes of the first 34 lines; a line that is too long or holds a NUL is dropped.
+    // The raw bytes of the first 34 lines; a line that is too long is dropped.
     std::array<std::optional<std::string>, kSieveFileLines> raw;
     int count = 0;
     std::string line;
     bool tooLong = false;
     bool afterCr = false; // an LF right after a CR ends nothing more
     const auto endLine = [&] {
-        if (!tooLong && line.find('\0') == std::string::npos)
+        if (!tooLong)
             raw[static_cast<size_t>(count)] = std::move(line);
         ++count;
         line.clear();
@@ -98,32 +86,35 @@ SieveFileLines readSieveFile(const std::string &path)
     if (count < kSieveFileLines && (!line.empty() || tooLong))
         endLine(); // the last line, without a line end
 
-    // Without a byte order mark the lines decide between UTF-8 and GB18030.
-    bool utf8 = bom;
-    if (!bom) {
-        int valid = 0;
-        int invalid = 0;
-        for (const auto &r : raw)
-            if (r && !isAscii(*r))
-                ++(isUtf8(*r) ? valid : invalid);
-        utf8 = valid > invalid;
-    }
+    // Every file the program writes is GB18030, and its bytes can be UTF-8
+    // as well, even begin like a byte order mark. So the file is UTF-8 only
+    // when a line cannot be GB18030 but is UTF-8.
+    static constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    std::array<std::optional<std::string>, kSieveFileLines> gb;
+    bool utf8 = false;
     for (size_t k = 0; k < raw.size(); ++k) {
         if (!raw[k])
             continue;
-        if (utf8) {
-            if (isUtf8(*raw[k]))
-                lines[k] = std::move(*raw[k]);
-        } else if (auto text = gb18030ToUtf8(*raw[k])) {
+        gb[k] = gb18030ToUtf8(*raw[k]);
+        if (k == 0 && std::string_view(*raw[k]).substr(0, kBom.size()) == kBom)
+            raw[k]->erase(0, kBom.size()); // GB18030 has read it
+        utf8 = utf8 || (!gb[k] && isUtf8(*raw[k]));
+    }
+    for (size_t k = 0; k < raw.size(); ++k) {
+        std::optional<std::string> text = utf8 ? (raw[k] && isUtf8(*raw[k]) ? raw[k] : std::nullopt) : gb[k];
+        // Only what a save writes back the same: the limit holds both ways.
+        if (text && sieveLineFault(*text) == SieveLineFault::None)
             lines[k] = std::move(*text);
-        }
     }
     return lines;
 }
 
-bool writeSieveFile(const std::string &path, const SieveFileLines &lines)
+SieveFileWrite writeSieveFile(const std::string &path, const SieveFileLines &lines)
 {
-    return writeAnsiLines(path, std::vector<std::string>(lines.begin(), lines.end()));
+    for (size_t k = 0; k < lines.size(); ++k)
+        if (const SieveLineFault fault = sieveLineFault(lines[k]); fault != SieveLineFault::None)
+            return {false, static_cast<int>(k), fault};
+    return {writeAnsiLines(path, std::vector<std::string>(lines.begin(), lines.end()))};
 }
 
 } // namespace kx

@@ -8,11 +8,12 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace kx {
 
 constexpr int kSieveFileLines = 34;
-// A longer line is not read: its box stays empty.
+// The most bytes one line may take, in the file and in GB18030.
 constexpr std::size_t kSieveFileMaxLineBytes = 64 * 1024;
 
 using SieveFileLines = std::array<std::string, kSieveFileLines>;
@@ -23,17 +24,34 @@ const char *sieveFileName();
 SieveFileLines sieveFileLines(const std::array<SieveGroupInput, 2> &in);
 std::array<SieveGroupInput, 2> sieveInputsFromLines(const SieveFileLines &lines);
 
+// Why a box's text (UTF-8) cannot be a line of the file that reads back the
+// same: it holds a line end or a NUL, a character without a GB18030 code, or
+// more than the limit in GB18030.
+enum class SieveLineFault { None, NotOneLine, NoCode, TooLong };
+SieveLineFault sieveLineFault(std::string_view text);
+
 // The first 34 lines, without their line ends (CR LF, LF or CR alone). The
-// text is GB18030, or UTF-8 when the file begins with a UTF-8 byte order mark
-// or when more of its lines with other than ASCII characters are valid UTF-8
-// than are not. A line the file does not reach, a line longer than the limit,
-// a line holding a NUL byte and a line that is not valid text read as empty;
-// the other lines are read all the same. A file that cannot be opened reads
-// as 34 empty lines.
+// text is GB18030, as the program writes it, unless a line is valid UTF-8
+// and not valid GB18030 (such as one that begins with a UTF-8 byte order
+// mark and a digit): then the file is UTF-8, its mark dropped. A line the file
+// does not reach, a line longer than the limit, a line that is not valid text
+// and a line that a save could not write back the same read as empty; the
+// other lines are read all the same. A file that cannot be opened reads as
+// 34 empty lines.
 SieveFileLines readSieveFile(const std::string &path);
 
+// What a write did: wrote the file, refused it because line `line` (0-based)
+// cannot be kept (`fault`), or failed on the disk (`fault` None).
+struct SieveFileWrite {
+    bool written = false;
+    int line = -1;
+    SieveLineFault fault = SieveLineFault::None;
+    explicit operator bool() const { return written; }
+};
+
 // Writes the 34 lines beside the file and renames them over it, so a failed
-// write leaves the old file whole. False when it could not be written.
-bool writeSieveFile(const std::string &path, const SieveFileLines &lines);
+// or refused write leaves the old file whole. Every line must be one that
+// reads back the same.
+SieveFileWrite writeSieveFile(const std::string &path, const SieveFileLines &lines);
 
 } // namespace kx

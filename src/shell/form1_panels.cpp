@@ -144,9 +144,17 @@ void Form1::Command10_Click(int index)
         if (!dialogs().yesNo(QStringLiteral("确实要_保存筛分数据_吗?")))
             return;
         const std::string path = joinPath(programFolder(), sieveFileName());
-        // Written beside the old file and renamed over it; a failure leaves the old one and is said.
-        if (!writeSieveFile(path, sieveFileLines(sieveCalc_->inputs())))
+        // Written beside the old file and renamed over it; a refusal or a failure leaves the old one and is said.
+        const SieveFileWrite written = writeSieveFile(path, sieveFileLines(sieveCalc_->inputs()));
+        if (written.fault != SieveLineFault::None) {
+            const char *why = written.fault == SieveLineFault::NotOneLine ? "含有换行符或空字符"
+                              : written.fault == SieveLineFault::NoCode   ? "含有 GB18030 文件存不下的字符"
+                                                                          : "太长,存成文件超过 64 KiB";
+            dialogs().message(QStringLiteral("筛分数据没有保存:%1的文字%2,存进文件后读不回原样。请改好再保存,原来的文件没有改动。")
+                                  .arg(sieveCalc_->lineCaption(written.line), QString::fromUtf8(why)));
+        } else if (!written) {
             dialogs().message(QStringLiteral("筛分数据没有保存:文件“%1”写不进去。").arg(QString::fromStdString(path)));
+        }
     } else if (index == 1) {
         if (!dialogs().yesNo(QStringLiteral("确实要_清空所有筛分数据_吗?")))
             return;

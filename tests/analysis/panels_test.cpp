@@ -237,6 +237,55 @@ TEST_F(SieveFile, LineOrderAndTextsRoundTripUnchanged)
     EXPECT_EQ(back[1].m1, in[1].m1);
 }
 
+// Every text a box can hold comes back from a save as it was: texts whose
+// GB18030 bytes are valid UTF-8 too, or begin like a UTF-8 byte order mark,
+// texts up to the limit; what a line cannot keep is refused before anything
+// is written.
+TEST_F(SieveFile, WhatASaveWritesReadsBackTheSame)
+{
+    const std::string atLimit = [] {
+        std::string s;
+        for (std::size_t k = 0; k < kSieveFileMaxLineBytes / 4; ++k)
+            s += "À"; // four bytes in GB18030
+        return s;
+    }();
+    const struct {
+        const char *what;
+        std::string text;
+        SieveLineFault fault;
+    } cases[] = {
+        {"ASCII", " 12.5 ", SieveLineFault::None},
+        {"GB18030 that is UTF-8 too", "专业", SieveLineFault::None},
+        {"one such character", "一", SieveLineFault::None},
+        {"GB18030 that is not UTF-8", "业主", SieveLineFault::None},
+        {"GB18030 that begins like a byte order mark", "锘緻", SieveLineFault::None},
+        {"mixed, with a character beyond the BMP", "12.5 专业 À € 𠀀", SieveLineFault::None},
+        {"the limit in GB18030", atLimit, SieveLineFault::None},
+        {"over the limit in GB18030", atLimit + "1", SieveLineFault::TooLong},
+        {"a line end", "12\r\n5", SieveLineFault::NotOneLine},
+        {"a NUL", std::string("12\0" "5", 4), SieveLineFault::NotOneLine},
+        {"a character without a GB18030 code here", "\xEE\x9E\x8D", SieveLineFault::NoCode}, // U+E78D
+    };
+    const auto file = path("shaifen.qsd");
+    SieveFileLines old{};
+    old[0] = "500";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(writeSieveFile(file, old));
+        SieveFileLines lines{};
+        lines[0] = c.text; // the first line, where a byte order mark would stand
+        lines[33] = c.text;
+        const SieveFileWrite written = writeSieveFile(file, lines);
+        EXPECT_EQ(written.fault, c.fault);
+        EXPECT_EQ(bool(written), c.fault == SieveLineFault::None);
+        EXPECT_EQ(written.line, c.fault == SieveLineFault::None ? -1 : 0);
+        // Compared whole; a difference would print the long texts.
+        EXPECT_TRUE(readSieveFile(file) == (written ? lines : old));
+    }
+}
+
+// Files from elsewhere: each line that can be read is, and what is read is
+// saved and read again unchanged.
 TEST_F(SieveFile, DamagedFilesFillWhatTheyCan)
 {
     const auto file = path("shaifen.qsd");
@@ -266,9 +315,17 @@ TEST_F(SieveFile, DamagedFilesFillWhatTheyCan)
     SieveFileLines utf8{};
     utf8[0] = "筛底 pan";
     utf8[1] = "12.5";
+    SieveFileLines utf8AsGb{};
+    utf8AsGb[0] = "绛涘簳 pan"; // 筛底 in UTF-8 is GB18030 as well
+    utf8AsGb[1] = "12.5";
     SieveFileLines utf8Damaged = utf8;
-    utf8Damaged[2] = "";
     utf8Damaged[3] = "第2组";
+    std::string wide;
+    for (int k = 0; k < 16385; ++k)
+        wide += "À"; // 32 770 bytes in UTF-8, 65 540 in GB18030
+    SieveFileLines utf8Wide{};
+    utf8Wide[0] = "12.5";
+    utf8Wide[2] = "1";
     SieveFileLines longer{};
     for (int k = 0; k < 34; ++k)
         longer[k] = std::to_string(k);
@@ -285,13 +342,18 @@ TEST_F(SieveFile, DamagedFilesFillWhatTheyCan)
         {"CR only", "1\r\r3\r4\r", cr},
         {"CR, LF and CR LF mixed", "1\r\n\n3\r4", cr},
         {"UTF-8 with a byte order mark", "\xEF\xBB\xBF筛底 pan\r\n12.5\r\n", utf8},
-        {"UTF-8 without a byte order mark", "筛底 pan\n12.5\n", utf8},
+        {"UTF-8 without a mark, GB18030 as well", "筛底 pan\n12.5\n", utf8AsGb},
         {"UTF-8 with one damaged line", "筛底 pan\n12.5\n\xC9\xB8\xB5\xD7\n第2组\n", utf8Damaged},
+        {"UTF-8 with a line over the limit in GB18030", "\xEF\xBB\xBF" "12.5\r\n" + wide + "\r\n1\r\n", utf8Wide},
         {"more than 34 lines", longerBytes, longer},
     };
+    const auto again = path("again.qsd");
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
         writeBytes(file, c.bytes);
-        EXPECT_EQ(readSieveFile(file), c.expected) << c.what;
+        EXPECT_EQ(readSieveFile(file), c.expected);
+        ASSERT_TRUE(writeSieveFile(again, readSieveFile(file)));
+        EXPECT_EQ(readSieveFile(again), c.expected);
     }
     EXPECT_EQ(readSieveFile(path("missing.qsd")), SieveFileLines{});
 }

@@ -268,6 +268,14 @@ TEST(SieveCalculator, FailedSaveIsReportedAndKeepsTheOldFile)
     f.Command10_Click(0);
     EXPECT_EQ(bytesOf(file), "500\r\n");
     EXPECT_EQ(text(f, "Text16"), "600");
+    // A text that one line of the file cannot keep (a pasted line end) is refused, naming its box.
+    std::filesystem::remove(file + ".tmp~");
+    set(f, "Text19", 15, "12\n");
+    dialogs.expectYesNo("确实要_保存筛分数据_吗?", true);
+    dialogs.expectMessage(QStringLiteral("筛分数据没有保存:第2组 筛底 筛上重m1(g)的文字含有换行符或空字符,"
+                                         "存进文件后读不回原样。请改好再保存,原来的文件没有改动。"));
+    f.Command10_Click(0);
+    EXPECT_EQ(bytesOf(file), "500\r\n");
 }
 
 // ---------------------------------------------------------------- the clipboard

@@ -171,6 +171,16 @@ void SieveCalcPanel::showResult(const SieveResult &r)
         put(pingjun[i], r.pingjun[i]);
 }
 
+QString SieveCalcPanel::lineCaption(int line) const
+{
+    const QString group = shai[1 + line % 2]->text();
+    if (line < 2)
+        return group + QStringLiteral(" ") + shai[0]->text();
+    const int row = (line - 2) / 2;
+    return group + QStringLiteral(" ") + shai[kFirstRowCaption + row]->text() +
+           (row < kSieveCalcSieves ? QStringLiteral(" mm ") : QStringLiteral(" ")) + shai[5]->text();
+}
+
 void SieveCalcPanel::readShaifen(const std::string &path) { setInputs(sieveInputsFromLines(readSieveFile(path))); }
 
 } // namespace kx

@@ -30,6 +30,10 @@ public:
     // file does not give as text leave their boxes empty.
     void readShaifen(const std::string &path);
 
+    // Where the box of the data file's line `line` (0-based) stands, for
+    // messages: "第1组 53 mm 筛上重m1(g)".
+    QString lineCaption(int line) const;
+
     // The input boxes' texts, and writing them.
     std::array<SieveGroupInput, 2> inputs() const;
     void setInputs(const std::array<SieveGroupInput, 2> &in);
