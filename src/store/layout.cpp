@@ -123,13 +123,26 @@ std::string dataTableSql()
     return sql + ")";
 }
 
-std::string queryTableSql(const char *valueType, const char *typeType)
+std::string queryTableSql(const std::string &valueColumn, const std::string &typeColumn)
 {
     return "CREATE TABLE " + q(kRecipeQueryTable) + " (\"id\" INTEGER PRIMARY KEY, " + q(kQueryValueColumn) + " " +
-           valueType + " DEFAULT '', " + q(kQueryTypeColumn) + " " + typeType + " DEFAULT '')";
+           valueColumn + ", " + q(kQueryTypeColumn) + " " + typeColumn + ")";
 }
 
-std::vector<SchemaObject> layoutObjects(const std::vector<TableColumn> &dataColumns)
+std::string queryColumnDeclaration(const TableColumn &c)
+{
+    std::string sql = affinityName(c.type);
+    if (c.notNull)
+        sql += " NOT NULL";
+    if (c.defaultSql)
+        sql += " DEFAULT (" + *c.defaultSql + ")";
+    else if (c.notNull)
+        sql += " DEFAULT ''";
+    return sql;
+}
+
+std::vector<SchemaObject> layoutObjects(const std::vector<TableColumn> &dataColumns,
+                                        const std::vector<TableColumn> &queryColumns)
 {
     const std::string data = q(kRecipeDataTable), query = q(kRecipeQueryTable), view = q(kRecipeTable);
     const std::string v = q(kQueryValueColumn), t = q(kQueryTypeColumn);
@@ -157,14 +170,36 @@ std::vector<SchemaObject> layoutObjects(const std::vector<TableColumn> &dataColu
 
     // An insert through the view cannot tell a column left out from one given
     // as NULL: both take the column's default. Generated columns are not written.
+    const auto valueOrDefault = [](const TableColumn &c) {
+        const std::string n = "new." + q(c.name);
+        return c.defaultSql ? "coalesce(" + n + ", (" + *c.defaultSql + "))" : n;
+    };
     std::string names, values, assign;
     for (const auto *c : shown) {
         if (c->hidden != 0)
             continue;
         const std::string n = q(c->name);
         names += ", " + n;
-        values += c->defaultSql ? ", coalesce(new." + n + ", (" + *c->defaultSql + "))" : ", new." + n;
+        values += ", " + valueOrDefault(*c);
         assign += ", " + n + " = new." + n;
+    }
+    std::string queryValues;
+    for (const char *name : {kQueryValueColumn, kQueryTypeColumn}) {
+        const auto c = std::find_if(queryColumns.begin(), queryColumns.end(),
+                                    [&](const TableColumn &c) { return c.name == name; });
+        queryValues += (queryValues.empty() ? "" : ", ") + q(name) + " = " +
+                       (c != queryColumns.end() ? valueOrDefault(*c) : "new." + q(name));
+    }
+    // The row that an update through the view reaches must still be the row
+    // the statement read: an earlier step of the same statement may have
+    // moved another recipe onto its key (UPDATE OR REPLACE ... SET id = id + 1,
+    // a swap of two keys). A table would then go on from what it finds there;
+    // the view's new values come from what was there before, so such a
+    // statement is refused and changes nothing.
+    std::string stored = "q." + v + ", q." + t, read = "old." + v + ", old." + t;
+    for (const auto *c : shown) {
+        stored += ", d." + q(c->name);
+        read += ", old." + q(c->name);
     }
     // The key of the new row, and the key a row is given by an update (of "id" or of "rowid").
     const std::string insertKey = rowidTaken ? "new.\"id\"" : "coalesce(new.\"id\", new.\"rowid\")";
@@ -190,11 +225,13 @@ std::vector<SchemaObject> layoutObjects(const std::vector<TableColumn> &dataColu
     // made, which last_insert_rowid() gives inside the trigger.
     add("配方_添加", "CREATE TRIGGER " + q("配方_添加") + " INSTEAD OF INSERT ON " + view + " BEGIN INSERT INTO " +
                          data + " (\"id\"" + names + ") VALUES (" + insertKey + values + "); UPDATE " + query +
-                         " SET " + v + " = coalesce(new." + v + ", ''), " + t + " = coalesce(new." + t +
-                         ", '') WHERE changes() > 0 AND \"id\" = coalesce(" + insertKey +
+                         " SET " + queryValues + " WHERE changes() > 0 AND \"id\" = coalesce(" + insertKey +
                          ", last_insert_rowid()); END");
-    add("配方_修改", "CREATE TRIGGER " + q("配方_修改") + " INSTEAD OF UPDATE ON " + view + " BEGIN UPDATE " + data +
-                         " SET \"id\" = " + newKey + assign + " WHERE \"id\" = old.\"id\"; UPDATE " + query + " SET " +
+    add("配方_修改", "CREATE TRIGGER " + q("配方_修改") + " INSTEAD OF UPDATE ON " + view +
+                         " BEGIN SELECT RAISE(ABORT, '配方: 这条语句要改的一行已被它自己改过(如 UPDATE OR REPLACE 把几个键一起移动或互换),"
+                         "结果会与普通表不同,没有做任何改动') FROM " + data + " AS d LEFT JOIN " + query +
+                         " AS q ON q.\"id\" = d.\"id\" WHERE d.\"id\" = old.\"id\" AND (" + stored + ") IS NOT (" + read +
+                         "); UPDATE " + data + " SET \"id\" = " + newKey + assign + " WHERE \"id\" = old.\"id\"; UPDATE " + query + " SET " +
                          v + " = new." + v + ", " + t + " = new." + t + " WHERE changes() > 0 AND \"id\" = " + newKey +
                          "; END");
     add("配方_删除", "CREATE TRIGGER " + q("配方_删除") + " INSTEAD OF DELETE ON " + view + " BEGIN DELETE FROM " +
@@ -236,12 +273,12 @@ void writeBackup(const std::string &from, const std::string &to)
 {
     std::ifstream in(from, std::ios::binary);
     if (!in)
-        throw Failure(kErrFileAccess, "cannot read " + from);
+        throw Failure(kErrFileAccess, "读不出文件 " + from);
     // "x": never over a file that is there. The mark goes into the first
     // block, so that even a copy cut short is known as the program's.
     std::FILE *out = std::fopen(to.c_str(), "wbx");
     if (!out)
-        throw Failure(kErrFileAccess, "cannot write the backup " + to);
+        throw Failure(kErrFileAccess, "备份 " + to + " 写不进去");
     std::vector<char> block(1 << 20);
     bool ok = true, first = true;
     while (ok && in) {
@@ -257,7 +294,7 @@ void writeBackup(const std::string &from, const std::string &to)
     if (!ok) {
         std::error_code ec;
         std::filesystem::remove(to, ec);
-        throw Failure(kErrFileAccess, "cannot write the backup " + to);
+        throw Failure(kErrFileAccess, "备份 " + to + " 写不进去");
     }
 }
 

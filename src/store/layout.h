@@ -36,8 +36,15 @@ const char *affinityName(std::string_view declared);
 
 // The two tables of a new file.
 std::string dataTableSql();
-// The table of the two query columns, each declared with the type `valueType`, `typeType`.
-std::string queryTableSql(const char *valueType = "TEXT", const char *typeType = "TEXT");
+// The table of the two query columns, declared as `valueColumn`, `typeColumn`
+// (type and constraints, after the name).
+std::string queryTableSql(const std::string &valueColumn = "TEXT DEFAULT ''",
+                          const std::string &typeColumn = "TEXT DEFAULT ''");
+// The declaration of a query column that stores and refuses values as the
+// column `c` of the one-table layout did: its type's affinity, NOT NULL and
+// DEFAULT. A NOT NULL column without a default gets the default '', since a
+// recipe's query row is made before its query values are written.
+std::string queryColumnDeclaration(const TableColumn &c);
 
 // The text that `after` lacks of `before`, when `after` is `before` with one
 // piece cut out (as DROP COLUMN cuts a column's definition out of its table's).
@@ -55,12 +62,13 @@ struct SchemaObject {
 };
 
 // The view 配方 over 配方数据 (whose columns are `dataColumns`, its key
-// "id" among them) and 配方查询, and the triggers that keep the two tables in
-// step and take inserts, updates and deletes through the view. Columns of
-// 配方数据 that the program does not know are shown after the query columns;
-// the key is shown once more as "rowid" unless a column has that name. In
-// the order they are made.
-std::vector<SchemaObject> layoutObjects(const std::vector<TableColumn> &dataColumns);
+// "id" among them) and 配方查询 (`queryColumns`), and the triggers that keep
+// the two tables in step and take inserts, updates and deletes through the
+// view. Columns of 配方数据 that the program does not know are shown after the
+// query columns; the key is shown once more as "rowid" unless a column has
+// that name. In the order they are made.
+std::vector<SchemaObject> layoutObjects(const std::vector<TableColumn> &dataColumns,
+                                        const std::vector<TableColumn> &queryColumns);
 
 // Program backups carry this application id in their header, so that a copy
 // left by an interrupted move is told apart from a user's file of that name.

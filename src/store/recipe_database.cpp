@@ -119,12 +119,33 @@ std::string RecipeDatabase::unmovableReason(const std::vector<TableColumn> &old)
     const bool onlyKey = std::count_if(old.begin(), old.end(), [](const TableColumn &c) { return c.pk != 0; }) == 1;
     if (id == old.end() || id->pk != 1 || !onlyKey || asciiLower(id->type) != "integer")
         return "表 配方 的键不是整数列 id";
+    // A key that is not the row number has an index of its own: new recipes would get no key.
+    if (first("SELECT name FROM pragma_index_list(?1) WHERE origin = 'pk'"))
+        return "表 配方 的键 id 不是行号(例如声明为 INTEGER PRIMARY KEY DESC),新的格式中无法保留它";
+    for (const char *name : {kRecipeDataTable, kRecipeQueryTable})
+        if (firstText("SELECT type FROM sqlite_master WHERE name = ?1", name))
+            return std::string("文件中已有名为“") + name + "”的表或索引,新的格式要用这个名字";
     if (auto trigger = first("SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ?1"))
         return "表 配方 上有触发器“" + *trigger + "”,新的格式中无法保留它";
     if (auto table = first("SELECT m.name FROM sqlite_master AS m, pragma_foreign_key_list(m.name) AS f "
                            "WHERE m.type = 'table' AND f.\"table\" = ?1"))
         return "表“" + *table + "”有指向表 配方 的外键,新的格式中无法保留它";
     return {};
+}
+
+std::string RecipeDatabase::whatNeeds(const char *column)
+{
+    // SQLite refuses to drop a column that an index or a constraint of its table needs.
+    sqlite3_stmt *st = statement("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 AND "
+                                 "instr(sql, ?2) > 0");
+    sqlite3_bind_text(st, 1, kRecipeDataTable, -1, SQLITE_STATIC);
+    sqlite3_bind_text(st, 2, column, -1, SQLITE_STATIC);
+    const int rc = sqlite3_step(st);
+    const std::string index = rc == SQLITE_ROW ? reinterpret_cast<const char *>(sqlite3_column_text(st, 0)) : "";
+    sqlite3_reset(st);
+    if (!index.empty())
+        return "索引“" + index + "”用到列 " + column + ",新的格式中无法保留它";
+    return "表 配方 的约束(CHECK、UNIQUE 或生成列)用到列 " + std::string(column) + ",新的格式中无法保留它";
 }
 
 void RecipeDatabase::migrate()
@@ -134,10 +155,22 @@ void RecipeDatabase::migrate()
     // not copied: every column, value, constraint and index stays as it was
     // stored, and only the two query columns move to 配方查询. Renaming in
     // the legacy way leaves the texts of other views and triggers naming 配方
-    // alone; they now read and write the view.
-    exec("BEGIN EXCLUSIVE");
+    // alone; they now read and write the view. The file keeps the rollback
+    // journal: one in WAL mode leaves it first, which writes the log's
+    // recipes into the file, so that the copy holds them too.
+    const auto journalMode = [&](const char *sql) {
+        sqlite3_stmt *st = statement(sql);
+        const int rc = sqlite3_step(st);
+        std::string mode = rc == SQLITE_ROW ? asciiLower(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))) : "";
+        sqlite3_reset(st);
+        return mode;
+    };
+    const bool wal = journalMode("PRAGMA journal_mode") == "wal";
     std::string backup;
     try {
+        if (wal && journalMode("PRAGMA journal_mode = DELETE") != "delete")
+            throw Failure(kErrBusy, "数据库正被另一个程序使用,请稍后再试");
+        exec("BEGIN EXCLUSIVE");
         const auto old = tableColumns(db_, kRecipeTable);
         if (const std::string why = unmovableReason(old); !why.empty())
             throw Failure(kErrDatabase, why);
@@ -145,7 +178,7 @@ void RecipeDatabase::migrate()
         writeBackup(path_, backup);
         const auto declared = [&](const char *name) {
             const auto c = std::find_if(old.begin(), old.end(), [&](const TableColumn &c) { return c.name == name; });
-            return affinityName(c->type);
+            return queryColumnDeclaration(*c);
         };
         std::vector<TableColumn> data;
         for (const auto &c : old)
@@ -158,13 +191,17 @@ void RecipeDatabase::migrate()
              ") SELECT \"id\", " + q(kQueryValueColumn) + ", " + q(kQueryTypeColumn) + " FROM " + q(kRecipeDataTable));
         // The view comes before the query columns leave 配方数据, so that
         // the schema still reads whole at each step.
-        makeLayout(layoutObjects(data));
+        makeLayout(layoutObjects(data, tableColumns(db_, kRecipeQueryTable)));
         // SQLite refuses to drop a column that an index, a table constraint or
         // a view still needs; the column's own constraints would go with it
         // unsaid, so they refuse the move too.
         for (const char *column : {kQueryValueColumn, kQueryTypeColumn}) {
             const std::string before = schemaSql(kRecipeDataTable);
-            exec("ALTER TABLE " + q(kRecipeDataTable) + " DROP COLUMN " + q(column));
+            try {
+                exec("ALTER TABLE " + q(kRecipeDataTable) + " DROP COLUMN " + q(column));
+            } catch (const Failure &f) {
+                throw f.number() == kErrDatabase ? Failure(kErrDatabase, whatNeeds(column)) : f;
+            }
             if (holdsConstraint(cutPiece(before, schemaSql(kRecipeDataTable))))
                 throw Failure(kErrDatabase, "列 " + std::string(column) + " 带有约束,新的格式中无法保留它");
         }
@@ -174,6 +211,8 @@ void RecipeDatabase::migrate()
     } catch (const std::exception &e) {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_exec(db_, "PRAGMA legacy_alter_table = OFF", nullptr, nullptr, nullptr);
+        if (wal)
+            sqlite3_exec(db_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
         std::error_code ec;
         if (!backup.empty() && sqlite3_get_autocommit(db_))
             std::filesystem::remove(backup, ec); // rolled back: the file is as it was
@@ -208,13 +247,18 @@ void RecipeDatabase::makeLayout(const std::vector<SchemaObject> &objects)
         exec(sql);
 }
 
-void RecipeDatabase::makeLayout() { makeLayout(layoutObjects(tableColumns(db_, kRecipeDataTable))); }
+std::vector<SchemaObject> RecipeDatabase::currentLayout()
+{
+    return layoutObjects(tableColumns(db_, kRecipeDataTable), tableColumns(db_, kRecipeQueryTable));
+}
+
+void RecipeDatabase::makeLayout() { makeLayout(currentLayout()); }
 
 void RecipeDatabase::ensureLayout()
 {
     // Files of earlier versions, and files whose 配方数据 gained a column
     // since, get the view and triggers of this version.
-    const auto objects = layoutObjects(tableColumns(db_, kRecipeDataTable));
+    const auto objects = currentLayout();
     bool current = true;
     for (const auto &o : objects)
         current = current && schemaSql(o.name.c_str()) == o.sql;

@@ -92,6 +92,8 @@ private:
     RecipeDatabase(sqlite3 *db, std::string path);
     void migrate();
     std::string unmovableReason(const std::vector<TableColumn> &old);
+    std::string whatNeeds(const char *column);
+    std::vector<SchemaObject> currentLayout();
     void makeLayout(const std::vector<SchemaObject> &objects);
     void makeLayout();
     void ensureLayout();

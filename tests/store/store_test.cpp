@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <set>
 
 using namespace kx;
@@ -306,6 +307,7 @@ TEST(Migration, EverythingOtherProgramsAddedComesAlongOrTheFileStaysAsItWas)
         const char *refusal;                         // part of the reason when the move is refused
         std::string after;                           // written through 配方 after the move
         std::vector<std::pair<std::string, Rows>> checks;
+        const char *refusedAfter = nullptr; // refused through 配方 after the move, as the old table refused it
     } cases[] = {
         {"a column and an index of another program",
          {},
@@ -347,6 +349,31 @@ TEST(Migration, EverythingOtherProgramsAddedComesAlongOrTheFileStaysAsItWas)
          "外键",
          "",
          {}},
+        {"a key that is not the row number",
+         {{"id", "INTEGER PRIMARY KEY DESC"}},
+         "",
+         "不是行号",
+         "",
+         {}},
+        {"a UNIQUE query column",
+         {{"查询值", "TEXT UNIQUE"}},
+         "",
+         "约束(CHECK、UNIQUE 或生成列)用到列 查询值",
+         "",
+         {}},
+        {"NOT NULL and a default of a query column",
+         {{"查询值", "TEXT NOT NULL DEFAULT 'x'"}},
+         "",
+         nullptr,
+         "INSERT INTO 配方 (配方编号) VALUES ('3');",
+         {{"SELECT id, 查询值, 查询备份01 FROM 配方 ORDER BY id", {"1|7|", "2|8|", "3|x|"}}},
+         "UPDATE 配方 SET 查询值 = NULL WHERE id = 1"},
+        {"WAL mode",
+         {},
+         "PRAGMA journal_mode = WAL;",
+         nullptr,
+         "",
+         {{"PRAGMA journal_mode", {"delete"}}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -365,6 +392,8 @@ TEST(Migration, EverythingOtherProgramsAddedComesAlongOrTheFileStaysAsItWas)
             } catch (const Failure &e) {
                 EXPECT_EQ(e.number(), kErrDatabase);
                 EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+                // Said in the user's words, not in SQLite's English.
+                EXPECT_FALSE(std::regex_search(e.what(), std::regex("[a-z]{3}"))) << e.what();
             }
             EXPECT_EQ(bytesOf(path), before);
             EXPECT_EQ(filesIn(dir), std::set<std::string>{"沥青配方表"});
@@ -386,6 +415,11 @@ TEST(Migration, EverythingOtherProgramsAddedComesAlongOrTheFileStaysAsItWas)
         EXPECT_EQ(other.exec(c.after), "");
         for (const auto &[sql, want] : c.checks)
             EXPECT_EQ(other.rows(sql), want) << sql;
+        if (c.refusedAfter) {
+            const Rows stored = other.rows("SELECT * FROM 配方");
+            EXPECT_NE(other.exec(c.refusedAfter), "") << c.refusedAfter;
+            EXPECT_EQ(other.rows("SELECT * FROM 配方"), stored);
+        }
         EXPECT_EQ(filesIn(dir), std::set<std::string>{"沥青配方表"});
     }
 }
@@ -494,6 +528,51 @@ TEST(Layout, KeyChangesIgnoredRowsAndRowidThroughTheViewActAsOnATable)
     }
     // Each recipe has its one query row.
     EXPECT_EQ(other.rows("SELECT group_concat(id) FROM 配方查询"), Rows{"7,9,5000"});
+}
+
+// Statements that move several keys at once, through 配方 beside a plain
+// table of the same rows: the view leaves what the table leaves, or refuses
+// the statement and changes nothing.
+TEST(Layout, KeysMovedByOneStatementThroughTheViewLeaveWhatATableLeaves)
+{
+    const struct {
+        const char *sql; // "{}" stands for the table written
+        bool refused;
+    } cases[] = {
+        {"UPDATE OR REPLACE {} SET id = id + 1 WHERE id <= 5", true},
+        {"UPDATE OR REPLACE {} SET id = CASE id WHEN 1 THEN 3 WHEN 3 THEN 1 END WHERE id IN (1, 3)", true},
+        {"UPDATE OR REPLACE {} SET id = 2 WHERE id = 1", false},
+        {"UPDATE OR REPLACE {} SET id = id + 10 WHERE id <= 5", false},
+        {"UPDATE OR IGNORE {} SET id = id + 1 WHERE id <= 5", false},
+        {"UPDATE OR REPLACE {} SET 配方编号 = 'x' || 配方编号, 查询值 = 'q'", false},
+    };
+    std::vector<RowSpec> recipes;
+    for (int i = 1; i <= 6; ++i)
+        recipes.push_back({{"配方编号", "orig" + std::to_string(i)}, {"查询值", std::to_string(i)}});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql);
+        const auto dir = freshDir("viewmoves");
+        const auto path = (dir / "沥青配方表").string();
+        makeDb(path, recipes);
+        OtherProgram other(path);
+        ASSERT_EQ(other.exec("CREATE TABLE 平表 (id INTEGER PRIMARY KEY, 配方编号 TEXT, 查询值 TEXT);"
+                             "INSERT INTO 平表 SELECT id, 配方编号, 查询值 FROM 配方"),
+                  "");
+        const auto on = [&](const char *table) {
+            std::string sql = c.sql;
+            return sql.replace(sql.find("{}"), 2, table);
+        };
+        const auto rows = [&](const char *table) {
+            return other.rows(std::string("SELECT id, 配方编号, 查询值 FROM ") + table + " ORDER BY id");
+        };
+        const Rows before = rows("配方");
+        ASSERT_EQ(other.exec(on("平表")), "");
+        const std::string error = other.exec(on("配方"));
+        EXPECT_EQ(!error.empty(), c.refused) << error;
+        EXPECT_EQ(rows("配方"), c.refused ? before : rows("平表"));
+        // Each recipe kept its one query row.
+        EXPECT_EQ(other.rows("SELECT id FROM 配方查询 ORDER BY id"), other.rows("SELECT id FROM 配方数据 ORDER BY id"));
+    }
 }
 
 // A column that another program added to 配方数据 is shown by 配方 from the

@@ -29,7 +29,8 @@ inline void makeDb(const std::string &path, const std::vector<RowSpec> &rows)
 
 // A database in the earlier layout: table 配方 holding all 218 columns, as
 // files written before carry it, with its sort index. `declared` gives a
-// column another declaration than "TEXT NOT NULL DEFAULT ''"; `extraSql`
+// column another declaration than "TEXT NOT NULL DEFAULT ''" (and "id" another
+// than "INTEGER PRIMARY KEY"); `extraSql`
 // runs after the rows are in (columns, indexes, triggers of other programs).
 // Returns false when a statement failed.
 inline bool makeWideDb(const std::string &path, const std::vector<RowSpec> &rows,
@@ -38,7 +39,8 @@ inline bool makeWideDb(const std::string &path, const std::vector<RowSpec> &rows
     sqlite3 *db = nullptr;
     if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
         return sqlite3_close(db), false;
-    std::string sql = "CREATE TABLE \"配方\" (\"id\" INTEGER PRIMARY KEY";
+    const auto id = declared.find("id");
+    std::string sql = "CREATE TABLE \"配方\" (\"id\" " + (id == declared.end() ? "INTEGER PRIMARY KEY" : id->second);
     for (const auto &c : recipeColumns()) {
         const auto d = declared.find(c);
         sql += ", " + quoteIdentifier(c) + " " + (d == declared.end() ? "TEXT NOT NULL DEFAULT ''" : d->second);
