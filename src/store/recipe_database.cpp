@@ -27,12 +27,12 @@ int errorNumberOf(int rc)
     }
 }
 
-// The failure of an SQLite result code, with a plain word for a busy file.
+// The failure of an SQLite result code, in plain words for a busy file.
 Failure failureOf(int rc, const std::string &detail)
 {
     const int number = errorNumberOf(rc);
     if (number == kErrBusy)
-        return Failure(number, "数据库正被另一个程序使用,请稍后再试 (" + detail + ")");
+        return Failure(number, "数据库正被另一个程序使用,请稍后再试");
     return Failure(number, detail);
 }
 
@@ -169,7 +169,7 @@ void RecipeDatabase::migrate()
     std::string backup;
     try {
         if (wal && journalMode("PRAGMA journal_mode = DELETE") != "delete")
-            throw Failure(kErrBusy, "数据库正被另一个程序使用,请稍后再试");
+            throw failureOf(SQLITE_BUSY, {});
         exec("BEGIN EXCLUSIVE");
         const auto old = tableColumns(db_, kRecipeTable);
         if (const std::string why = unmovableReason(old); !why.empty())
