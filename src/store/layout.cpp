@@ -227,13 +227,14 @@ std::vector<SchemaObject> layoutObjects(const std::vector<TableColumn> &dataColu
                          data + " (\"id\"" + names + ") VALUES (" + insertKey + values + "); UPDATE " + query +
                          " SET " + queryValues + " WHERE changes() > 0 AND \"id\" = coalesce(" + insertKey +
                          ", last_insert_rowid()); END");
-    add("配方_修改", "CREATE TRIGGER " + q("配方_修改") + " INSTEAD OF UPDATE ON " + view +
-                         " BEGIN SELECT RAISE(ABORT, '配方: 这条语句要改的一行已被它自己改过(如 UPDATE OR REPLACE 把几个键一起移动或互换),"
-                         "结果会与普通表不同,没有做任何改动') FROM " + data + " AS d LEFT JOIN " + query +
-                         " AS q ON q.\"id\" = d.\"id\" WHERE d.\"id\" = old.\"id\" AND (" + stored + ") IS NOT (" + read +
-                         "); UPDATE " + data + " SET \"id\" = " + newKey + assign + " WHERE \"id\" = old.\"id\"; UPDATE " + query + " SET " +
-                         v + " = new." + v + ", " + t + " = new." + t + " WHERE changes() > 0 AND \"id\" = " + newKey +
-                         "; END");
+    const std::string refuseChanged =
+        "SELECT RAISE(ABORT, '配方: 这条语句要改的一行已被它自己改过(如 UPDATE OR REPLACE 把几个键一起移动或互换),"
+        "结果会与普通表不同,没有做任何改动') FROM " + data + " AS d LEFT JOIN " + query +
+        " AS q ON q.\"id\" = d.\"id\" WHERE d.\"id\" = old.\"id\" AND (" + stored + ") IS NOT (" + read + "); ";
+    add("配方_修改", "CREATE TRIGGER " + q("配方_修改") + " INSTEAD OF UPDATE ON " + view + " BEGIN " + refuseChanged +
+                         "UPDATE " + data + " SET \"id\" = " + newKey + assign + " WHERE \"id\" = old.\"id\"; UPDATE " +
+                         query + " SET " + v + " = new." + v + ", " + t + " = new." + t +
+                         " WHERE changes() > 0 AND \"id\" = " + newKey + "; END");
     add("配方_删除", "CREATE TRIGGER " + q("配方_删除") + " INSTEAD OF DELETE ON " + view + " BEGIN DELETE FROM " +
                          data + " WHERE \"id\" = old.\"id\"; END");
     return objects;

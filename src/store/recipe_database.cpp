@@ -161,7 +161,8 @@ void RecipeDatabase::migrate()
     const auto journalMode = [&](const char *sql) {
         sqlite3_stmt *st = statement(sql);
         const int rc = sqlite3_step(st);
-        std::string mode = rc == SQLITE_ROW ? asciiLower(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))) : "";
+        const auto *text = rc == SQLITE_ROW ? reinterpret_cast<const char *>(sqlite3_column_text(st, 0)) : nullptr;
+        std::string mode = text ? asciiLower(text) : "";
         sqlite3_reset(st);
         return mode;
     };
