@@ -177,11 +177,18 @@ bool printSheet(QPrinter &printer, const ReportSheet &s, const ShownText &shown)
     QPainter p;
     if (!p.begin(&printer))
         return false;
+    paintPages(p, printer.pageLayout().paintRectPixels(printer.resolution()).size(), printer.resolution(),
+               [&] { printer.newPage(); }, s, shown);
+    return p.end();
+}
+
+void paintPages(QPainter &p, QSizeF page, int resolution, const std::function<void()> &newPage,
+                const ReportSheet &s, const ShownText &shown)
+{
     // Sheet pixels are 1/96 inch; the scale puts them on the page.
-    const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
-    double scale = printer.resolution() / 96.0;
+    double scale = resolution / 96.0;
     // A column wider or a row taller than the page is cut to the page: it
-    // prints on a page of its own, with its text where the page shows it.
+    // prints on a page of its own, its text centred in what the page holds.
     const std::vector<double> x =
         edgesOf(s.columns(), [&](int c) { return std::min<double>(s.columnWidth(c), page.width() / scale); });
     if (s.page.fitToWidth && x.back() * scale > page.width())
@@ -198,7 +205,7 @@ bool printSheet(QPrinter &printer, const ReportSheet &s, const ShownText &shown)
     for (std::size_t rp = 0; rp + 1 < rowStarts.size(); ++rp)
         for (std::size_t cp = 0; cp + 1 < colStarts.size(); ++cp) {
             if (!first)
-                printer.newPage();
+                newPage();
             first = false;
             const int top = rowStarts[rp], bottom = rowStarts[rp + 1] - 1;
             const int left = colStarts[cp], right = colStarts[cp + 1] - 1;
@@ -257,7 +264,6 @@ bool printSheet(QPrinter &printer, const ReportSheet &s, const ShownText &shown)
                 }
             p.restore();
         }
-    return p.end();
 }
 
 } // namespace kx::print

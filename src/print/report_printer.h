@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QPainter;
 class QPrinter;
 
 namespace kx::print {
@@ -32,5 +33,11 @@ void applyPageSettings(QPrinter &printer, const ReportSheet &sheet);
 // Prints on an already set-up printer; `shown` gives each cell's text.
 // False when the printer could not be started.
 bool printSheet(QPrinter &printer, const ReportSheet &sheet, const ShownText &shown);
+
+// The pages of printSheet on any painter: `pageSize` is the printable area in
+// device pixels at `resolution` dots per inch, `newPage` moves the painter on
+// to the next page.
+void paintPages(QPainter &p, QSizeF pageSize, int resolution, const std::function<void()> &newPage,
+                const ReportSheet &sheet, const ShownText &shown);
 
 } // namespace kx::print

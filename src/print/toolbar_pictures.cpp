@@ -53,38 +53,37 @@ void mark(QPainter &p, QPointF c, bool plus, const QColor &colour)
     }
 }
 
-// A table of 3 x 3 cells in the picture; `strip` fills one column (vertical)
-// or row with `fill`: 0 the first, 1 the middle, 2 the last.
-const QRectF kTable(1.5, 2.5, 13, 11);
-
-QRectF stripOf(bool column, int strip)
+// A table of 3 x 3 cells and its strip 0, 1 or 2: a column or a row.
+QRectF stripOf(const QRectF &t, bool column, int strip)
 {
-    return column ? QRectF(kTable.left() + kTable.width() * strip / 3, kTable.top(), kTable.width() / 3, kTable.height())
-                  : QRectF(kTable.left(), kTable.top() + kTable.height() * strip / 3, kTable.width(), kTable.height() / 3);
+    return column ? QRectF(t.left() + t.width() * strip / 3, t.top(), t.width() / 3, t.height())
+                  : QRectF(t.left(), t.top() + t.height() * strip / 3, t.width(), t.height() / 3);
 }
 
-void table(QPainter &p)
+void table(QPainter &p, const QRectF &t)
 {
     p.setPen(QPen(kInk, 1));
     p.setBrush(Qt::white);
-    p.drawRect(kTable);
+    p.drawRect(t);
     p.setPen(QPen(QColor(140, 140, 140), 1));
     for (int i = 1; i < 3; ++i) {
-        const double x = kTable.left() + kTable.width() * i / 3, y = kTable.top() + kTable.height() * i / 3;
-        p.drawLine(QPointF(x, kTable.top()), QPointF(x, kTable.bottom()));
-        p.drawLine(QPointF(kTable.left(), y), QPointF(kTable.right(), y));
+        const double x = t.left() + t.width() * i / 3, y = t.top() + t.height() * i / 3;
+        p.drawLine(QPointF(x, t.top()), QPointF(x, t.bottom()));
+        p.drawLine(QPointF(t.left(), y), QPointF(t.right(), y));
     }
 }
 
-// A table whose column or row `strip` is added (green, plus) or removed (red, cross).
+// A table whose column or row `strip` is added (green, plus) or removed (red,
+// cross); the mark stands above the column or left of the row.
 void tableChange(QPainter &p, bool column, int strip, bool add)
 {
-    table(p);
-    const QRectF r = stripOf(column, strip);
+    const QRectF t = column ? QRectF(1.5, 5.5, 13, 9) : QRectF(5.5, 1.5, 9, 13);
+    table(p, t);
+    const QRectF r = stripOf(t, column, strip);
     p.setPen(QPen(add ? kAdd : kRemove, 1));
     p.setBrush(add ? kAddFill : kRemoveFill);
     p.drawRect(r);
-    mark(p, r.center(), add, add ? kAdd : kRemove);
+    mark(p, column ? QPointF(r.center().x(), 2.5) : QPointF(2.5, r.center().y()), add, add ? kAdd : kRemove);
 }
 
 void arrow(QPainter &p, QPointF from, QPointF to, const QColor &colour)
@@ -214,15 +213,16 @@ void draw(QPainter &p, int number)
         p.drawLine(QPointF(14.6, 5.9), QPointF(9.5, 11));
         break;
     case 19: { // 冻结行列: a table whose first row and column stay
-        table(p);
+        const QRectF t(1.5, 2.5, 13, 11);
+        table(p, t);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(kBlue.red(), kBlue.green(), kBlue.blue(), 80));
-        p.drawRect(stripOf(false, 0));
-        p.drawRect(stripOf(true, 0).adjusted(0, kTable.height() / 3, 0, 0));
-        const double x = stripOf(true, 1).left(), y = stripOf(false, 1).top();
+        p.drawRect(stripOf(t, false, 0));
+        p.drawRect(stripOf(t, true, 0).adjusted(0, t.height() / 3, 0, 0));
+        const double x = stripOf(t, true, 1).left(), y = stripOf(t, false, 1).top();
         p.setPen(QPen(kBlue, 1.5));
-        p.drawLine(QPointF(x, kTable.top()), QPointF(x, kTable.bottom()));
-        p.drawLine(QPointF(kTable.left(), y), QPointF(kTable.right(), y));
+        p.drawLine(QPointF(x, t.top()), QPointF(x, t.bottom()));
+        p.drawLine(QPointF(t.left(), y), QPointF(t.right(), y));
         break;
     }
     default:

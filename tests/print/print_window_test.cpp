@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QImage>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
@@ -95,6 +96,14 @@ TEST(PrintWindow, WindowMenusAndToolbar)
     EXPECT_EQ(buttons[24]->toolTip(), "冻结行列");
     EXPECT_EQ(buttons[24]->data().toString(), "IMG19");
     EXPECT_EQ(buttons[24]->icon().availableSizes().value(0), QSize(16, 16));
+    // Every button's picture is its own.
+    QList<QImage> pictures;
+    for (const QAction *b : buttons)
+        if (!b->isSeparator()) {
+            const QImage picture = b->icon().pixmap(16, 16).toImage();
+            EXPECT_FALSE(pictures.contains(picture)) << b->toolTip().toStdString();
+            pictures << picture;
+        }
 
     // Separators and indexes outside the bar do nothing.
     const ReportSheet before = l.s();
