@@ -205,7 +205,8 @@ void PrintWindow::buildToolbar()
         ++picture;
         const QString tip = QString::fromUtf8(b.tip);
         const QIcon own = toolbarPicture(picture);
-        QAction *a = Toolbar1->addAction(b.themeIcon ? QIcon::fromTheme(QString::fromLatin1(b.themeIcon), own) : own, tip);
+        const QIcon icon = b.themeIcon ? QIcon::fromTheme(QString::fromLatin1(b.themeIcon), own) : own;
+        QAction *a = Toolbar1->addAction(icon, tip);
         a->setToolTip(tip);
         a->setData(QStringLiteral("IMG%1").arg(picture));
         connect(a, &QAction::triggered, this, [this, i] { guarded([&] { Toolbar1_ButtonClick(i); }); });

@@ -248,8 +248,8 @@ void paintPages(QPainter &p, QSizeF page, int resolution, const std::function<vo
                         f.setPixelSize(std::max(1, int(origin.fontSize * 96 / 72.0 + 0.5)));
                         p.setFont(f);
                         p.setPen(Qt::black);
-                        drawFitted(p, whole.adjusted(2, 1, -2, -1), rect, cellAlignment(origin) & Qt::AlignHorizontal_Mask,
-                                   text);
+                        drawFitted(p, whole.adjusted(2, 1, -2, -1), rect,
+                                   cellAlignment(origin) & Qt::AlignHorizontal_Mask, text);
                     }
                     auto line = [&](int weight, QPointF a, QPointF b) {
                         if (weight <= 0)

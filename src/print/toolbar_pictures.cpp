@@ -27,7 +27,8 @@ void page(QPainter &p, const QRectF &r)
     p.setPen(QPen(kInk, 1));
     p.setBrush(Qt::white);
     p.drawPath(path);
-    p.drawPolyline(QPolygonF{{r.right() - fold, r.top()}, {r.right() - fold, r.top() + fold}, {r.right(), r.top() + fold}});
+    p.drawPolyline(
+        QPolygonF{{r.right() - fold, r.top()}, {r.right() - fold, r.top() + fold}, {r.right(), r.top() + fold}});
 }
 
 // Grey lines of text from `top` down, one every two units.
@@ -44,10 +45,12 @@ void textLines(QPainter &p, double left, double top, std::initializer_list<doubl
 void mark(QPainter &p, QPointF c, bool plus, const QColor &colour)
 {
     const double a = 2.5;
-    const QLineF one = plus ? QLineF(c.x() - a, c.y(), c.x() + a, c.y()) : QLineF(c.x() - a, c.y() - a, c.x() + a, c.y() + a);
-    const QLineF two = plus ? QLineF(c.x(), c.y() - a, c.x(), c.y() + a) : QLineF(c.x() - a, c.y() + a, c.x() + a, c.y() - a);
-    for (const auto &[colourOf, width] : {std::pair{QColor(Qt::white), 4.0}, std::pair{colour, 2.0}}) {
-        p.setPen(QPen(colourOf, width, Qt::SolidLine, Qt::FlatCap));
+    const QLineF one = plus ? QLineF(c.x() - a, c.y(), c.x() + a, c.y())
+                            : QLineF(c.x() - a, c.y() - a, c.x() + a, c.y() + a);
+    const QLineF two = plus ? QLineF(c.x(), c.y() - a, c.x(), c.y() + a)
+                            : QLineF(c.x() - a, c.y() + a, c.x() + a, c.y() - a);
+    for (const auto &[ink, width] : {std::pair{QColor(Qt::white), 4.0}, std::pair{colour, 2.0}}) {
+        p.setPen(QPen(ink, width, Qt::SolidLine, Qt::FlatCap));
         p.drawLine(one);
         p.drawLine(two);
     }
