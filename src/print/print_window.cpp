@@ -5,6 +5,7 @@
 #include "print/report_printer.h"
 #include "print/report_view.h"
 #include "print/stamp.h"
+#include "print/toolbar_pictures.h"
 #include "print/xlsx_package.h"
 
 #include "platform/desktop.h"
@@ -20,7 +21,6 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPageSetupDialog>
-#include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -63,31 +63,56 @@ void guarded(F &&command)
     }
 }
 
-// The extension of the chosen filter's kind, added to a name typed without one.
-QString withExtension(const QString &path, int filter)
+// The extension of each filter's kind, in the filters' order.
+const QStringList kExtensions = {QStringLiteral(".xlsx"), QStringLiteral(".rpxe")};
+
+// Where a save goes and in which kind (filter 1 or 2): a name that ends in
+// one of the filters' extensions keeps it and is saved in that kind; any
+// other name gets the chosen filter's extension.
+std::pair<QString, int> saveTarget(const QString &path, int filter)
 {
-    if (!QFileInfo(path).suffix().isEmpty())
-        return path;
-    return path + (filter == 2 ? QStringLiteral(".rpxe") : QStringLiteral(".xlsx"));
+    for (int f = 1; f <= int(kExtensions.size()); ++f)
+        if (path.endsWith(kExtensions[f - 1], Qt::CaseInsensitive))
+            return {path, f};
+    const int kind = filter == 2 ? 2 : 1;
+    return {path + kExtensions[kind - 1], kind};
 }
 
-// Our own 16 x 16 pictures: a coloured tile with the command's first character.
-QIcon picture(const QString &tooltip, QColor colour)
-{
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(colour);
-    p.setPen(colour.darker(140));
-    p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
-    QFont f;
-    f.setPixelSize(12);
-    p.setFont(f);
-    p.setPen(Qt::white);
-    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, tooltip.left(1));
-    return QIcon(pm);
-}
+// The toolbar from 1 at the left, separators counted: each button's tooltip,
+// the desktop theme's icon for it where the theme has a standard one, and its
+// command. The pictures "IMG1" to "IMG19" go to the buttons in order.
+struct Button {
+    const char *tip; // nullptr: a separator
+    const char *themeIcon;
+    void (PrintWindow::*command)();
+};
+const Button kButtons[25] = {
+    {"新建", "document-new", &PrintWindow::New_Click},
+    {"打开", "document-open", &PrintWindow::Open_Click},
+    {"保存", "document-save", &PrintWindow::Save_Click},
+    {nullptr, nullptr, nullptr},
+    {"打印设置", "document-page-setup", &PrintWindow::PageSetup_Click},
+    {"打印预览", "document-print-preview", &PrintWindow::Preview_Click},
+    {"打印", "document-print", &PrintWindow::Print_Click},
+    {nullptr, nullptr, nullptr},
+    {"剪切", "edit-cut", &PrintWindow::Cut_Click},
+    {"复制", "edit-copy", &PrintWindow::Copy_Click},
+    {"粘贴", "edit-paste", &PrintWindow::Paste_Click},
+    {nullptr, nullptr, nullptr},
+    {"合并", nullptr, &PrintWindow::Merge_Click},
+    {"分割", nullptr, &PrintWindow::Split_Click},
+    {nullptr, nullptr, nullptr},
+    {"插入列", nullptr, &PrintWindow::InsertCol_Click},
+    {"插入行", nullptr, &PrintWindow::InsertRow_Click},
+    {"删除列", nullptr, &PrintWindow::DeleteCol_Click},
+    {"删除行", nullptr, &PrintWindow::DeleteRow_Click},
+    {"追加列", nullptr, &PrintWindow::AppendCol_Click},
+    {"追加行", nullptr, &PrintWindow::AppendRow_Click},
+    {nullptr, nullptr, nullptr},
+    {"编辑脚本", nullptr, &PrintWindow::SetScript_Click},
+    {nullptr, nullptr, nullptr},
+    {"冻结行列", nullptr, &PrintWindow::Frozen_Click},
+};
 
 } // namespace
 
@@ -97,7 +122,7 @@ PrintWindow::PrintWindow(QWidget *parent) : QMainWindow(parent), printer_(std::m
     setWindowTitle(QStringLiteral("打印沥青级配"));
     setAttribute(Qt::WA_DeleteOnClose);
     resize(11400 / 15, 7830 / 15);
-    setWindowIcon(picture(QStringLiteral("印"), QColor(30, 110, 180)));
+    setWindowIcon(toolbarPicture(6)); // the printer
     model_ = new ReportModel(sheet_, this);
     auto *central = new QWidget(this);
     setCentralWidget(central);
@@ -170,46 +195,30 @@ void PrintWindow::buildToolbar()
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
     Toolbar1->setMovable(false);
     Toolbar1->setIconSize(QSize(16, 16));
-    // Index from 1, separators counted; the picture is "IMG" and its number.
-    static const char *const tips[25] = {"新建", "打开", "保存", nullptr, "打印设置", "打印预览", "打印", nullptr,
-                                         "剪切", "复制", "粘贴", nullptr, "合并", "分割", nullptr, "插入列",
-                                         "插入行", "删除列", "删除行", "追加列", "追加行", nullptr, "编辑脚本", nullptr,
-                                         "冻结行列"};
-    const QColor colours[] = {QColor(40, 120, 200), QColor(40, 150, 90), QColor(200, 120, 30), QColor(120, 80, 170)};
-    int picture_ = 0;
+    int picture = 0;
     for (int i = 1; i <= 25; ++i) {
-        if (!tips[i - 1]) {
+        const Button &b = kButtons[i - 1];
+        if (!b.tip) {
             Toolbar1->addSeparator();
             continue;
         }
-        ++picture_;
-        const QString tip = QString::fromUtf8(tips[i - 1]);
-        QAction *a = Toolbar1->addAction(picture(tip, colours[picture_ % 4]), tip);
+        ++picture;
+        const QString tip = QString::fromUtf8(b.tip);
+        const QIcon own = toolbarPicture(picture);
+        const QIcon icon = b.themeIcon ? QIcon::fromTheme(QString::fromLatin1(b.themeIcon), own) : own;
+        QAction *a = Toolbar1->addAction(icon, tip);
         a->setToolTip(tip);
-        a->setData(QStringLiteral("IMG%1").arg(picture_));
+        a->setData(QStringLiteral("IMG%1").arg(picture));
         connect(a, &QAction::triggered, this, [this, i] { guarded([&] { Toolbar1_ButtonClick(i); }); });
     }
 }
 
 void PrintWindow::Toolbar1_ButtonClick(int index)
 {
-    using H = void (PrintWindow::*)();
-    static const H handlers[26] = {nullptr,
-                                   &PrintWindow::New_Click,       &PrintWindow::Open_Click,
-                                   &PrintWindow::Save_Click,      nullptr,
-                                   &PrintWindow::PageSetup_Click, &PrintWindow::Preview_Click,
-                                   &PrintWindow::Print_Click,     nullptr,
-                                   &PrintWindow::Cut_Click,       &PrintWindow::Copy_Click,
-                                   &PrintWindow::Paste_Click,     nullptr,
-                                   &PrintWindow::Merge_Click,     &PrintWindow::Split_Click,
-                                   nullptr,                       &PrintWindow::InsertCol_Click,
-                                   &PrintWindow::InsertRow_Click, &PrintWindow::DeleteCol_Click,
-                                   &PrintWindow::DeleteRow_Click, &PrintWindow::AppendCol_Click,
-                                   &PrintWindow::AppendRow_Click, nullptr,
-                                   &PrintWindow::SetScript_Click, nullptr,
-                                   &PrintWindow::Frozen_Click};
-    if (index >= 1 && index <= 25 && handlers[index])
-        (this->*handlers[index])();
+    if (index < 1 || index > 25)
+        return;
+    if (const auto command = kButtons[index - 1].command)
+        (this->*command)();
 }
 
 void PrintWindow::sheetChanged()
@@ -258,12 +267,10 @@ void PrintWindow::Save_Click()
     const auto choice = dialogs().saveFileAs(QStringLiteral("保存"), kFilters, proposed);
     if (!choice || choice->path.isEmpty())
         return;
-    // The format follows the chosen filter, not the name's extension; a name
-    // without one gets the filter's.
-    const std::string path = withExtension(choice->path, choice->filter).toStdString();
-    const FileError error = choice->filter == 2
-                                ? saveReport(sheet_, path)
-                                : saveWorkbook(sheet_, path, "沥青级配" + stamp, shownText());
+    const auto [name, kind] = saveTarget(choice->path, choice->filter);
+    const std::string path = name.toStdString();
+    const FileError error =
+        kind == 2 ? saveReport(sheet_, path) : saveWorkbook(sheet_, path, "沥青级配" + stamp, shownText());
     if (error != FileError::None)
         dialogs().message(QString::fromStdString(fileErrorText(error, path)));
 }

@@ -2,11 +2,13 @@
 
 #include "print/report_model.h"
 
+#include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace kx::print {
@@ -14,7 +16,7 @@ namespace kx::print {
 namespace {
 
 // Edges of consecutive sizes from 0: edges[i] is where place i + 1 begins.
-std::vector<double> edgesOf(int count, const std::function<int(int)> &size)
+std::vector<double> edgesOf(int count, const std::function<double(int)> &size)
 {
     std::vector<double> e(count + 1, 0);
     for (int i = 1; i <= count; ++i)
@@ -35,34 +37,132 @@ std::vector<int> pageStarts(const std::vector<double> &edges, double room)
     return starts;
 }
 
-// Draws the text into the box; a text that does not fit is drawn smaller,
-// never cut. Only what falls inside `part` shows (a merge split over pages
-// draws its text on the pages it reaches).
-void drawFitted(QPainter &p, const QRectF &box, const QRectF &part, int flags, const QString &text)
+// A paragraph cut where a line may break: each piece with the spaces before
+// it, which a break there drops.
+struct Piece {
+    QString text, spaces;
+    double width = 0, spacesWidth = 0;
+};
+
+bool isChinese(char32_t c) { return QChar::script(c) == QChar::Script_Han; }
+
+std::vector<Piece> piecesOf(const QString &paragraph)
 {
-    if (box.width() <= 0 || box.height() <= 0)
-        return;
-    double k = 1;
-    QRectF need;
-    for (int step = 0; step < 80; ++step) {
-        const QRectF room(0, 0, box.width() / k, box.height() / k);
-        need = p.boundingRect(room, flags, text);
-        if (need.width() <= room.width() + 1e-6 && need.height() <= room.height() + 1e-6)
-            break;
-        k *= 0.95;
+    std::vector<Piece> out;
+    QString spaces;
+    char32_t previous = 0;
+    for (const char32_t c : paragraph.toUcs4()) {
+        const QString ch = QString::fromUcs4(&c, 1);
+        if (QChar::isSpace(c)) {
+            spaces += ch;
+            continue;
+        }
+        if (out.empty())
+            out.push_back({spaces + ch, {}}); // spaces that open a paragraph stay
+        else if (!spaces.isEmpty() || (isChinese(previous) && isChinese(c)))
+            out.push_back({ch, spaces});
+        else
+            out.back().text += ch;
+        spaces.clear();
+        previous = c;
     }
-    const QRectF drawn(box.left() + need.left() * k, box.top() + need.top() * k, need.width() * k, need.height() * k);
-    if (!drawn.intersects(part))
-        return;
+    return out; // spaces that close a paragraph go
+}
+
+// Greedy lines at most `room` wide (a piece wider than that stands alone on
+// its line): the widest line, their count, and the lines when asked for.
+double wrap(const std::vector<std::vector<Piece>> &paragraphs, double room, int &count, QStringList *lines)
+{
+    double widest = 0;
+    count = 0;
+    for (const auto &pieces : paragraphs) {
+        QString line;
+        double width = 0;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            const Piece &piece = pieces[i];
+            const double joined = width + piece.spacesWidth + piece.width;
+            if (i > 0 && joined <= room * (1 + 1e-9)) {
+                line += piece.spaces + piece.text;
+                width = joined;
+            } else {
+                if (i > 0) {
+                    ++count;
+                    if (lines)
+                        *lines << line;
+                }
+                line = piece.text;
+                width = piece.width;
+            }
+            widest = std::max(widest, width);
+        }
+        ++count;
+        if (lines)
+            *lines << line;
+    }
+    return widest;
+}
+
+// Draws the text into the box at the least shrink that fits it (fitText).
+// Only what falls inside `part` shows (a merge split over pages draws its
+// text on the pages it reaches).
+void drawFitted(QPainter &p, const QRectF &box, const QRectF &part, Qt::Alignment align, const QString &text)
+{
+    const QFontMetricsF metrics(p.font(), p.device());
+    const FittedText fitted = fitText(text, box.size(), metrics.lineSpacing(),
+                                      [&](const QString &t) { return metrics.horizontalAdvance(t); });
+    const double k = fitted.scale, room = box.width() / k, lineHeight = metrics.lineSpacing();
+    double y = (box.height() / k - lineHeight * fitted.lines.size()) / 2;
     p.save();
     p.setClipRect(part);
     p.translate(box.topLeft());
     p.scale(k, k);
-    p.drawText(QRectF(0, 0, box.width() / k, box.height() / k), flags, text);
+    for (const QString &line : fitted.lines) {
+        const double w = metrics.horizontalAdvance(line);
+        const double x = align & Qt::AlignRight ? room - w : align & Qt::AlignHCenter ? (room - w) / 2 : 0;
+        if (QRectF(box.left() + x * k, box.top() + y * k, w * k, lineHeight * k).intersects(part))
+            p.drawText(QRectF(0, y, room, lineHeight), int(align | Qt::AlignVCenter), line);
+        y += lineHeight;
+    }
     p.restore();
 }
 
 } // namespace
+
+FittedText fitText(const QString &text, QSizeF box, double lineHeight,
+                   const std::function<double(const QString &)> &width)
+{
+    if (box.isEmpty() || lineHeight <= 0)
+        return {};
+    std::vector<std::vector<Piece>> paragraphs;
+    for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
+        paragraphs.push_back(piecesOf(paragraph));
+        for (Piece &piece : paragraphs.back()) {
+            piece.width = width(piece.text);
+            piece.spacesWidth = piece.spaces.isEmpty() ? 0 : width(piece.spaces);
+        }
+    }
+    int count = 0;
+    auto fits = [&](double k) {
+        const double room = box.width() / k;
+        return wrap(paragraphs, room, count, nullptr) <= room * (1 + 1e-9) &&
+               count * lineHeight <= box.height() / k * (1 + 1e-9);
+    };
+    // At `low` each paragraph fits on one line; the least shrink lies between.
+    const double oneLine = wrap(paragraphs, std::numeric_limits<double>::infinity(), count, nullptr);
+    double low = std::min(oneLine > 0 ? box.width() / oneLine : 1.0, box.height() / (count * lineHeight));
+    double high = 1;
+    if (fits(1))
+        low = 1;
+    else
+        for (int step = 0; step < 50 && low < high; ++step) {
+            const double k = (low + high) / 2;
+            (fits(k) ? low : high) = k;
+        }
+    FittedText out;
+    out.scale = std::min(1.0, low);
+    wrap(paragraphs, box.width() / out.scale, count, &out.lines);
+    return out;
+}
 
 void applyPageSettings(QPrinter &printer, const ReportSheet &s)
 {
@@ -77,13 +177,24 @@ bool printSheet(QPrinter &printer, const ReportSheet &s, const ShownText &shown)
     QPainter p;
     if (!p.begin(&printer))
         return false;
+    paintPages(p, printer.pageLayout().paintRectPixels(printer.resolution()).size(), printer.resolution(),
+               [&] { printer.newPage(); }, s, shown);
+    return p.end();
+}
+
+void paintPages(QPainter &p, QSizeF page, int resolution, const std::function<void()> &newPage,
+                const ReportSheet &s, const ShownText &shown)
+{
     // Sheet pixels are 1/96 inch; the scale puts them on the page.
-    const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
-    const std::vector<double> x = edgesOf(s.columns(), [&](int c) { return s.columnWidth(c); });
-    const std::vector<double> y = edgesOf(s.rows(), [&](int r) { return s.rowHeight(r); });
-    double scale = printer.resolution() / 96.0;
+    double scale = resolution / 96.0;
+    // A column wider or a row taller than the page is cut to the page: it
+    // prints on a page of its own, its text centred in what the page holds.
+    const std::vector<double> x =
+        edgesOf(s.columns(), [&](int c) { return std::min<double>(s.columnWidth(c), page.width() / scale); });
     if (s.page.fitToWidth && x.back() * scale > page.width())
         scale = page.width() / x.back();
+    const std::vector<double> y =
+        edgesOf(s.rows(), [&](int r) { return std::min<double>(s.rowHeight(r), page.height() / scale); });
     // Rows run on to further pages down; columns that do not fit across run
     // on to further pages across, unless the sheet is scaled to the width.
     const std::vector<int> rowStarts = pageStarts(y, page.height() / scale);
@@ -94,7 +205,7 @@ bool printSheet(QPrinter &printer, const ReportSheet &s, const ShownText &shown)
     for (std::size_t rp = 0; rp + 1 < rowStarts.size(); ++rp)
         for (std::size_t cp = 0; cp + 1 < colStarts.size(); ++cp) {
             if (!first)
-                printer.newPage();
+                newPage();
             first = false;
             const int top = rowStarts[rp], bottom = rowStarts[rp + 1] - 1;
             const int left = colStarts[cp], right = colStarts[cp + 1] - 1;
@@ -138,7 +249,7 @@ bool printSheet(QPrinter &printer, const ReportSheet &s, const ShownText &shown)
                         p.setFont(f);
                         p.setPen(Qt::black);
                         drawFitted(p, whole.adjusted(2, 1, -2, -1), rect,
-                                   int(cellAlignment(origin)) | Qt::TextWordWrap, text);
+                                   cellAlignment(origin) & Qt::AlignHorizontal_Mask, text);
                     }
                     auto line = [&](int weight, QPointF a, QPointF b) {
                         if (weight <= 0)
@@ -153,7 +264,6 @@ bool printSheet(QPrinter &printer, const ReportSheet &s, const ShownText &shown)
                 }
             p.restore();
         }
-    return p.end();
 }
 
 } // namespace kx::print

@@ -181,16 +181,16 @@ std::vector<TemplateCell> templateCells(const RecipeTexts &t, TemplateKind kind)
             out.push_back({3 + s, 2 + i, t.passing[s - 1][i - 1]});
     for (int s = 1; s <= 15; ++s) {
         if (auto v = numberOf(t.lower[s - 1]))
-            out.push_back({3 + s, 11, *v});
+            out.emplace_back(3 + s, 11, *v);
         if (auto v = numberOf(t.upper[s - 1]))
-            out.push_back({3 + s, 12, *v});
+            out.emplace_back(3 + s, 12, *v);
         if (kind == TemplateKind::Production)
             if (auto v = numberOf(t.target[s - 1]))
-                out.push_back({3 + s, 13, *v});
+                out.emplace_back(3 + s, 13, *v);
     }
     for (int i = 1; i <= 7; ++i)
         if (auto v = numberOf(t.proportion[i - 1]))
-            out.push_back({19, 2 + i, *v / 100});
+            out.emplace_back(19, 2 + i, *v / 100);
     out.push_back({32, 10, t.year + "年" + t.month + "月" + t.day + "日"});
     return out;
 }

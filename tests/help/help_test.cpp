@@ -32,6 +32,7 @@ TEST(Help, TheCalculatorStartsMinimisedWhereItCanBeAsked)
 {
     EXPECT_EQ(calculatorMinimisedArguments("/usr/bin/xcalc"), std::vector<std::string>{"-iconic"});
     for (const std::string &c : calculatorCandidates())
-        if (c != "/usr/bin/xcalc")
+        if (c != "/usr/bin/xcalc") {
             EXPECT_TRUE(calculatorMinimisedArguments(c).empty()) << c;
+        }
 }

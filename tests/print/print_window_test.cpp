@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QImage>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
@@ -95,6 +96,14 @@ TEST(PrintWindow, WindowMenusAndToolbar)
     EXPECT_EQ(buttons[24]->toolTip(), "冻结行列");
     EXPECT_EQ(buttons[24]->data().toString(), "IMG19");
     EXPECT_EQ(buttons[24]->icon().availableSizes().value(0), QSize(16, 16));
+    // Every button's picture is its own.
+    QList<QImage> pictures;
+    for (const QAction *b : buttons)
+        if (!b->isSeparator()) {
+            const QImage picture = b->icon().pixmap(16, 16).toImage();
+            EXPECT_FALSE(pictures.contains(picture)) << b->toolTip().toStdString();
+            pictures << picture;
+        }
 
     // Separators and indexes outside the bar do nothing.
     const ReportSheet before = l.s();
@@ -280,8 +289,8 @@ TEST(PrintWindow, SaveAndOpenBothKinds)
     PrintWindow &w = l.w;
     const ReportSheet laid = l.s();
     ScriptedDialogs d;
-    // Filter 1 writes a workbook; filter 2 the report format, whatever the name says.
-    const QString book = QString::fromStdString(dir.file("a.xlsx")), report = QString::fromStdString(dir.file("b.xls"));
+    // Filter 1 writes a workbook; filter 2 the report format.
+    const QString book = QString::fromStdString(dir.file("a.xlsx")), report = QString::fromStdString(dir.file("b.rpxe"));
     d.expectSaveFileAs(book, 1).expectSaveFileAs(report, 2).expectSaveFileAs(std::nullopt, 1);
     w.Save_Click();
     EXPECT_EQ(d.lastFilters(), (QStringList{"Excel文件 (*.xlsx)", "ReportX报表文件 (*.rpxe)"}));
@@ -291,7 +300,7 @@ TEST(PrintWindow, SaveAndOpenBothKinds)
     w.Toolbar1_ButtonClick(3);
     w.Save_Click(); // cancelled: nothing written
     EXPECT_EQ(readAll(dir.file("a.xlsx")).substr(0, 2), "PK");
-    EXPECT_EQ(readAll(dir.file("b.xls")).substr(0, 1), "{");
+    EXPECT_EQ(readAll(dir.file("b.rpxe")).substr(0, 1), "{");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
 
     d.expectOpenFile(book).expectOpenFile(report);
@@ -319,7 +328,7 @@ TEST(PrintWindow, SaveAndOpenBothKinds)
     EXPECT_EQ(l.s(), laid);
 }
 
-TEST(PrintWindow, ANameWithoutExtensionGetsTheFiltersOne)
+TEST(PrintWindow, ASavedNameEndsInTheExtensionOfItsKind)
 {
     TempDir dir;
     LaidOut l;
@@ -328,12 +337,19 @@ TEST(PrintWindow, ANameWithoutExtensionGetsTheFiltersOne)
         const char *typed;
         int filter;
         const char *saved;
+        bool workbook;
     };
+    // A name that ends in a filter's extension is saved in that filter's
+    // kind; any other name gets the chosen filter's extension.
     const Case cases[] = {
-        {"plain", 1, "plain.xlsx"},
-        {"plain", 2, "plain.rpxe"},
-        {"kept.xls", 2, "kept.xls"},
-        {"a.b/inner", 1, "a.b/inner.xlsx"}, // a dot in the folder is no extension
+        {"plain", 1, "plain.xlsx", true},
+        {"plain", 2, "plain.rpxe", false},
+        {"级配2026.04.12", 1, "级配2026.04.12.xlsx", true},
+        {"级配2026.04.12", 2, "级配2026.04.12.rpxe", false},
+        {"typed.rpxe", 1, "typed.rpxe", false},
+        {"upper.XLSX", 2, "upper.XLSX", true},
+        {"kept.xls", 2, "kept.xls.rpxe", false},
+        {"a.b/inner", 1, "a.b/inner.xlsx", true}, // a dot in the folder is no extension
     };
     std::filesystem::create_directory(dir.file("a.b"));
     for (const Case &k : cases) {
@@ -341,9 +357,10 @@ TEST(PrintWindow, ANameWithoutExtensionGetsTheFiltersOne)
         d.expectSaveFileAs(QString::fromStdString(dir.file(k.typed)), k.filter);
         l.w.Save_Click();
         EXPECT_TRUE(std::filesystem::is_regular_file(dir.file(k.saved)));
-        EXPECT_EQ(readAll(dir.file(k.saved)).substr(0, 1), k.filter == 1 ? "P" : "{");
+        EXPECT_EQ(readAll(dir.file(k.saved)).substr(0, 1), k.workbook ? "P" : "{");
     }
-    EXPECT_EQ(std::distance(std::filesystem::recursive_directory_iterator(dir.path()), {}), 5);
+    EXPECT_EQ(std::distance(std::filesystem::recursive_directory_iterator(dir.path()), {}), 9)
+        << "the eight files and the folder, nothing under a typed name";
 }
 
 // Dialogs whose every box fails, as a broken platform would; messages are kept.

@@ -157,8 +157,9 @@ TEST(PanelTexts, NotesShowWholeAndNoneCoversTheNext)
         ASSERT_NE(l, nullptr);
         EXPECT_TRUE(showsWhole(l)) << index;
         EXPECT_TRUE(frame->contentsRect().contains(l->geometry())) << index;
-        if (above)
+        if (above) {
             EXPECT_GT(l->y(), above->geometry().bottom()) << index;
+        }
         above = l;
     }
     // Where the text leaves room, a note keeps its designed place.
