@@ -35,13 +35,24 @@ constexpr int kShareRow = 19; // the proportions / 100 in C19:I19
 //   除数         the divisor: the total as J19 shows it, or 100 for 0.
 // J19 shows the total as the window's plain number text does, to 15
 // significant digits.
+constexpr const char *kSumName = "合计";
+constexpr const char *kDivisorName = "除数";
+
 std::string proportionName(int i) { return "配比" + std::to_string(i); }
 
-std::string proportionFormula(int i)
+// An absolute reference to a cell of the sheet, usable in a name.
+std::string sheetCell(int col, int row)
 {
-    const std::string v = "'" + std::string(kSheet) + "'!$" + columnName(2 + i) + "$" + std::to_string(kShareRow) + "*100";
+    return "'" + std::string(kSheet) + "'!$" + columnName(col) + "$" + std::to_string(row);
+}
+
+// A value rounded to 15 significant digits (0 stays 0).
+std::string fifteenDigits(const std::string &v)
+{
     return "IF(" + v + "=0,0,ROUND(" + v + ",14-INT(LOG10(ABS(" + v + ")))))";
 }
+
+std::string proportionFormula(int i) { return fifteenDigits(sheetCell(2 + i, kShareRow) + "*100"); }
 
 std::string sumFormula()
 {
@@ -53,25 +64,26 @@ std::string sumFormula()
 
 std::string divisorFormula()
 {
-    const std::string total = "'" + std::string(kSheet) + "'!$J$" + std::to_string(kShareRow);
+    const std::string total = sheetCell(kBlendCol, kShareRow);
     return "IF(" + total + "=0,100," + total + ")";
 }
 
-std::string totalFormula() { return "IF(合计=0,0,ROUND(合计,14-INT(LOG10(ABS(合计)))))"; }
+std::string totalFormula() { return fifteenDigits(kSumName); }
 
 // A spreadsheet's ROUND goes half away from zero and takes a value a few
 // units in the last place off a half for the half, so the rounding is spelled
 // out. With x the row's weighted sum / 除数 * 10 and n = INT(x), the sign of
 // (x - n - (0.5 - 2^-20)) - 2^-20 says whether x lies below, on or above
-// n + 0.5: both subtractions are exact, and the first leaves a difference that
-// no spreadsheet takes for nearly equal to 2^-20.
+// n + 0.5. Both subtractions are exact, and where x is not on the half, the
+// first leaves a number that differs from 2^-20 by at least 2^-33 of it, far
+// more than the tolerance with which spreadsheets take numbers for equal.
 std::string blendFormula(int row)
 {
     std::string sum;
     for (int i = 1; i <= 7; ++i)
         sum += (i > 1 ? "+" : "") + std::string("IFERROR(VALUE(") + columnName(2 + i) + std::to_string(row) + "),0)*" +
                proportionName(i);
-    const std::string x = "(" + sum + ")/除数*10";
+    const std::string x = "(" + sum + ")/" + kDivisorName + "*10";
     return "(INT(" + x + ")+CHOOSE(SIGN(" + x + "-INT(" + x + ")-(0.5-1/1048576)-1/1048576)+2,0,MOD(INT(" + x +
            "),2),1))/10";
 }
@@ -414,8 +426,8 @@ bool writeTemplate(TemplateKind kind, const std::string &path)
     worksheet_write_formula(ws, kShareRow - 1, kBlendCol - 1, ("=" + totalFormula()).c_str(), cell);
     for (int i = 1; i <= 7; ++i)
         workbook_define_name(wb, proportionName(i).c_str(), ("=" + proportionFormula(i)).c_str());
-    workbook_define_name(wb, "合计", ("=" + sumFormula()).c_str());
-    workbook_define_name(wb, "除数", ("=" + divisorFormula()).c_str());
+    workbook_define_name(wb, kSumName, ("=" + sumFormula()).c_str());
+    workbook_define_name(wb, kDivisorName, ("=" + divisorFormula()).c_str());
     // Row 32: the date in J32, with room to its right for the whole of it.
     lxw_format *dateLabel = fmt(false, 10, false), *date = fmt(false, 10, false);
     format_set_align(dateLabel, LXW_ALIGN_RIGHT);

@@ -36,7 +36,6 @@ struct TemplateResult {
     int row, col;
     std::string formula; // as the sheet holds it, without "="
     double value;
-    bool operator==(const TemplateResult &) const = default;
 };
 
 // The blend of rows 4 to 18 and the total in J19, as the main window works
