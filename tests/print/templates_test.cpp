@@ -387,6 +387,10 @@ private:
         }
         Value primary(bool live)
         {
+            if (at >= s.size()) {
+                ADD_FAILURE() << "the formula ends early: " << s;
+                return error();
+            }
             if (eat("(")) {
                 const Value v = comparison(live);
                 expect(")");
@@ -400,7 +404,7 @@ private:
             std::string sheet;
             if (eat("'")) {
                 sheet = std::string(s.substr(at, s.find('\'', at) - at));
-                at += sheet.size() + 1;
+                at = std::min(s.size(), at + sheet.size() + 1);
                 expect("!");
             }
             const size_t from = at;
