@@ -452,7 +452,7 @@ void printTemplate(TemplateKind kind, const RecipeTexts &recipe)
         QFileInfo(QString::fromStdString(joinPath(temp.toStdString(), timeStampText() + "_" + name + ".xlsx")))
             .absoluteFilePath()
             .toStdString();
-    const FillError error = fillTemplateCopy(tpl, copy, templateCells(recipe, kind));
+    const FillError error = fillTemplateCopy(tpl, copy, templateCells(recipe, kind), templateResults(recipe));
     if (error != FillError::None) {
         const bool templateFault = error == FillError::TemplateMissing || error == FillError::NotWorkbook ||
                                    error == FillError::NoSheet;

@@ -19,6 +19,74 @@ namespace kx::print {
 namespace {
 
 constexpr const char *kSheet = "级配";
+constexpr int kBlendCol = 10; // J: the blend of rows 4 to 18, the total in J19
+constexpr int kShareRow = 19; // the proportions / 100 in C19:I19
+
+// The template works the blend out as the main window does: each passing
+// percentage times its bin's proportion, added up in bin order, divided by
+// the total as shown (100 when that is 0), times 10, rounded to a whole
+// number with halves to the even neighbour, divided by 10. The workbook's
+// names hold what every row shares:
+//   配比1..配比7  the proportions in %. Row 19 holds each / 100, which times 100
+//               may miss it by a unit in the last place; rounded to the 15
+//               significant digits of the window's proportion text it is the
+//               proportion again.
+//   合计         their sum, in bin order.
+//   除数         the divisor: the total as J19 shows it, or 100 for 0.
+// J19 shows the total as the window's plain number text does, to 15
+// significant digits.
+constexpr const char *kSumName = "合计";
+constexpr const char *kDivisorName = "除数";
+
+std::string proportionName(int i) { return "配比" + std::to_string(i); }
+
+// An absolute reference to a cell of the sheet, usable in a name.
+std::string sheetCell(int col, int row)
+{
+    return "'" + std::string(kSheet) + "'!$" + columnName(col) + "$" + std::to_string(row);
+}
+
+// A value rounded to 15 significant digits (0 stays 0).
+std::string fifteenDigits(const std::string &v)
+{
+    return "IF(" + v + "=0,0,ROUND(" + v + ",14-INT(LOG10(ABS(" + v + ")))))";
+}
+
+std::string proportionFormula(int i) { return fifteenDigits(sheetCell(2 + i, kShareRow) + "*100"); }
+
+std::string sumFormula()
+{
+    std::string f;
+    for (int i = 1; i <= 7; ++i)
+        f += (i > 1 ? "+" : "") + proportionName(i);
+    return f;
+}
+
+std::string divisorFormula()
+{
+    const std::string total = sheetCell(kBlendCol, kShareRow);
+    return "IF(" + total + "=0,100," + total + ")";
+}
+
+std::string totalFormula() { return fifteenDigits(kSumName); }
+
+// A spreadsheet's ROUND goes half away from zero and takes a value a few
+// units in the last place off a half for the half, so the rounding is spelled
+// out. With x the row's weighted sum / 除数 * 10 and n = INT(x), the sign of
+// (x - n - (0.5 - 2^-20)) - 2^-20 says whether x lies below, on or above
+// n + 0.5. Both subtractions are exact, and where x is not on the half, the
+// first leaves a number that differs from 2^-20 by at least 2^-33 of it, far
+// more than the tolerance with which spreadsheets take numbers for equal.
+std::string blendFormula(int row)
+{
+    std::string sum;
+    for (int i = 1; i <= 7; ++i)
+        sum += (i > 1 ? "+" : "") + std::string("IFERROR(VALUE(") + columnName(2 + i) + std::to_string(row) + "),0)*" +
+               proportionName(i);
+    const std::string x = "(" + sum + ")/" + kDivisorName + "*10";
+    return "(INT(" + x + ")+CHOOSE(SIGN(" + x + "-INT(" + x + ")-(0.5-1/1048576)-1/1048576)+2,0,MOD(INT(" + x +
+           "),2),1))/10";
+}
 
 // The number of a text by the leading-number rule; none past the double range.
 std::optional<double> numberOf(const std::string &text)
@@ -89,6 +157,20 @@ void writeCell(pugi::xml_node sheetData, const TemplateCell &tc)
     }
 }
 
+// Keeps each result's value with its formula, where the cell still holds that
+// formula (a template changed by hand may hold another one there).
+void keepResults(pugi::xml_node sheetData, const std::vector<TemplateResult> &results)
+{
+    for (const TemplateResult &res : results)
+        for (pugi::xml_node row : sheetData.children("row"))
+            if (row.attribute("r").as_int() == res.row)
+                for (pugi::xml_node c : row.children("c")) {
+                    const auto at = parseCellRef(c.attribute("r").value());
+                    if (at && at->first == res.col && c.child("f").text().get() == res.formula)
+                        c.append_child("v").text().set(numberText(res.value).c_str());
+                }
+}
+
 // Parse options that change nothing of what is read.
 constexpr unsigned kAsWritten = pugi::parse_declaration | pugi::parse_cdata | pugi::parse_escapes |
                                 pugi::parse_ws_pcdata | pugi::parse_pi | pugi::parse_comments | pugi::parse_doctype;
@@ -139,7 +221,8 @@ bool setFullCalcOnLoad(pugi::xml_node workbook)
 }
 
 // Writes the cells into the sheet 级配 of the workbook at `path`, in place.
-FillError fillWorkbook(const std::string &path, const std::vector<TemplateCell> &cells)
+FillError fillWorkbook(const std::string &path, const std::vector<TemplateCell> &cells,
+                       const std::vector<TemplateResult> &results)
 {
     ZipArchive zip;
     if (!zip.openFile(path, true))
@@ -159,6 +242,7 @@ FillError fillWorkbook(const std::string &path, const std::vector<TemplateCell> 
     for (const TemplateCell &c : cells)
         writeCell(sheetData, c);
     dropCachedValues(sheetData);
+    keepResults(sheetData, results);
     if (!zip.replace(*part, xmlBytes(doc)))
         return FillError::CannotWrite;
     if (setFullCalcOnLoad(workbook.child("workbook")) && !zip.replace("xl/workbook.xml", xmlBytes(workbook)))
@@ -173,12 +257,12 @@ std::string templateName(TemplateKind kind) { return kind == TemplateKind::Targe
 std::vector<TemplateCell> templateCells(const RecipeTexts &t, TemplateKind kind)
 {
     std::vector<TemplateCell> out;
-    out.push_back({1, 2, t.type + "级配"});
+    out.emplace_back(1, 2, t.type + "级配");
     for (int j = 1; j <= 6; ++j)
-        out.push_back({3, 2 + j, t.binNames[j - 1]});
+        out.emplace_back(3, 2 + j, t.binNames[j - 1]);
     for (int s = 1; s <= 15; ++s)
         for (int i = 1; i <= 7; ++i)
-            out.push_back({3 + s, 2 + i, t.passing[s - 1][i - 1]});
+            out.emplace_back(3 + s, 2 + i, t.passing[s - 1][i - 1]);
     for (int s = 1; s <= 15; ++s) {
         if (auto v = numberOf(t.lower[s - 1]))
             out.emplace_back(3 + s, 11, *v);
@@ -191,7 +275,22 @@ std::vector<TemplateCell> templateCells(const RecipeTexts &t, TemplateKind kind)
     for (int i = 1; i <= 7; ++i)
         if (auto v = numberOf(t.proportion[i - 1]))
             out.emplace_back(19, 2 + i, *v / 100);
-    out.push_back({32, 10, t.year + "年" + t.month + "月" + t.day + "日"});
+    out.emplace_back(32, 10, t.year + "年" + t.month + "月" + t.day + "日");
+    return out;
+}
+
+std::vector<TemplateResult> templateResults(const RecipeTexts &t)
+{
+    kx::SheetTexts sheet;
+    sheet.passing = t.passing;
+    sheet.proportion = t.proportion;
+    const kx::SheetResults shown = kx::calculateSheet(sheet);
+    std::vector<TemplateResult> out;
+    for (int s = 1; s <= 15; ++s)
+        if (shown.blend[s - 1])
+            out.push_back({3 + s, kBlendCol, blendFormula(3 + s), kx::val(*shown.blend[s - 1])});
+    if (shown.total)
+        out.push_back({kShareRow, kBlendCol, totalFormula(), kx::val(*shown.total)});
     return out;
 }
 
@@ -215,7 +314,7 @@ std::string fillErrorText(FillError error, const std::string &path)
 }
 
 FillError fillTemplateCopy(const std::string &templatePath, const std::string &copyPath,
-                           const std::vector<TemplateCell> &cells)
+                           const std::vector<TemplateCell> &cells, const std::vector<TemplateResult> &results)
 {
     {
         std::error_code ec;
@@ -250,7 +349,7 @@ FillError fillTemplateCopy(const std::string &templatePath, const std::string &c
         return FillError::CannotCopy;
     part.close();
     const std::string partPath = QFile::encodeName(part.fileName()).toStdString();
-    if (const FillError e = fillWorkbook(partPath, cells); e != FillError::None)
+    if (const FillError e = fillWorkbook(partPath, cells, results); e != FillError::None)
         return e;
     if (std::rename(partPath.c_str(), copyPath.c_str()) != 0)
         return FillError::CannotWrite;
@@ -316,13 +415,7 @@ bool writeTemplate(TemplateKind kind, const std::string &path)
         worksheet_write_string(ws, r - 1, 1, "通过率(%)", cell);
         for (int col = 3; col <= 9; ++col)
             worksheet_write_blank(ws, r - 1, col - 1, cell);
-        std::string blend = "=ROUND(";
-        for (int col = 3; col <= 9; ++col) {
-            const std::string c = columnName(col);
-            blend += (col > 3 ? "+" : "") + std::string("IFERROR(VALUE(") + c + std::to_string(r) + "),0)*" + c + "$19";
-        }
-        blend += ",1)";
-        worksheet_write_formula(ws, r - 1, 9, blend.c_str(), number);
+        worksheet_write_formula(ws, r - 1, kBlendCol - 1, ("=" + blendFormula(r)).c_str(), number);
         for (int col = 11; col <= lastCol; ++col)
             worksheet_write_blank(ws, r - 1, col - 1, number);
     }
@@ -330,7 +423,11 @@ bool writeTemplate(TemplateKind kind, const std::string &path)
     worksheet_write_string(ws, 18, 1, "比例", cell);
     for (int col = 3; col <= 9; ++col)
         worksheet_write_blank(ws, 18, col - 1, share);
-    worksheet_write_formula(ws, 18, 9, "=SUM(C19:I19)", share);
+    worksheet_write_formula(ws, kShareRow - 1, kBlendCol - 1, ("=" + totalFormula()).c_str(), cell);
+    for (int i = 1; i <= 7; ++i)
+        workbook_define_name(wb, proportionName(i).c_str(), ("=" + proportionFormula(i)).c_str());
+    workbook_define_name(wb, kSumName, ("=" + sumFormula()).c_str());
+    workbook_define_name(wb, kDivisorName, ("=" + divisorFormula()).c_str());
     // Row 32: the date in J32, with room to its right for the whole of it.
     lxw_format *dateLabel = fmt(false, 10, false), *date = fmt(false, 10, false);
     format_set_align(dateLabel, LXW_ALIGN_RIGHT);

@@ -29,12 +29,27 @@ struct TemplateCell {
 // targets.
 std::vector<TemplateCell> templateCells(const RecipeTexts &recipe, TemplateKind kind);
 
+// A value the template works out itself (the blend of a row, the proportion
+// total): its formula and the number the main window shows for the recipe,
+// kept with the formula for programs that show a workbook's kept values.
+struct TemplateResult {
+    int row, col;
+    std::string formula; // as the sheet holds it, without "="
+    double value;
+};
+
+// The blend of rows 4 to 18 and the total in J19, as the main window works
+// them out from the recipe's texts; none when that calculation fails.
+std::vector<TemplateResult> templateResults(const RecipeTexts &recipe);
+
 enum class FillError { None, TemplateMissing, NotWorkbook, NoSheet, CannotCopy, CannotWrite };
 std::string fillErrorText(FillError error, const std::string &path);
 
 // Copies the template to `copyPath` (replacing a file there) and writes the
-// cells into its sheet "级配". The template is checked before anything is copied.
+// cells into its sheet "级配". Every formula loses the value kept from the
+// empty template; a cell that still holds a result's formula keeps the
+// result's value instead. The template is checked before anything is copied.
 FillError fillTemplateCopy(const std::string &templatePath, const std::string &copyPath,
-                           const std::vector<TemplateCell> &cells);
+                           const std::vector<TemplateCell> &cells, const std::vector<TemplateResult> &results = {});
 
 } // namespace kx::print

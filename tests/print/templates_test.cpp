@@ -1,5 +1,7 @@
 // The template workbooks and the filling of a copy: only the mapped cells
 // change, every other part and cell stays as the template has it.
+#include "calc/gradation.h"
+#include "calc/numtext.h"
 #include "print/templates.h"
 #include "print/xlsx_package.h"
 #include "recipe_fixture.h"
@@ -7,8 +9,14 @@
 
 #include <pugixml.hpp>
 
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -70,7 +78,7 @@ TEST(Templates, FilledCopyHoldsExactlyTheMappedCells)
         const std::string before = [&] { std::ifstream in(tpl, std::ios::binary); return std::string(std::istreambuf_iterator<char>(in), {}); }();
         const std::string copy = dir.file("2026-12-14 17-09-14_" + templateName(kind) + ".xlsx");
         const auto cells = templateCells(recipe, kind);
-        ASSERT_EQ(fillTemplateCopy(tpl, copy, cells), FillError::None);
+        ASSERT_EQ(fillTemplateCopy(tpl, copy, cells, templateResults(recipe)), FillError::None);
 
         // The expected values, written out from the map.
         std::map<std::pair<int, int>, std::string> want;
@@ -94,8 +102,10 @@ TEST(Templates, FilledCopyHoldsExactlyTheMappedCells)
         for (const auto &[at, c] : b) {
             auto w = want.find(at);
             if (w == want.end() && !a.at(at).formula.empty()) {
-                // A formula keeps no value worked out from the empty template.
-                EXPECT_EQ(c, (CellXml{"", "", a.at(at).style, a.at(at).formula})) << at.first << "," << at.second;
+                // The blend and the total keep what the window shows: the
+                // passing texts read 0, the proportions add up to 82.
+                const std::string kept = at == std::pair(19, 10) ? "82" : "0";
+                EXPECT_EQ(c, (CellXml{"", kept, a.at(at).style, a.at(at).formula})) << at.first << "," << at.second;
             } else if (w == want.end()) {
                 EXPECT_EQ(c, a.at(at)) << at.first << "," << at.second;
             } else {
@@ -121,41 +131,39 @@ TEST(Templates, FilledCopyHoldsExactlyTheMappedCells)
     }
 }
 
-TEST(Templates, FormulasAreWorkedOutAnewOnLoad)
+TEST(Templates, FormulasKeepOnlyTheWindowsValues)
 {
     TempDir dir;
     const std::string tpl = dir.file("t.xlsx");
     ASSERT_TRUE(writeTemplate(TemplateKind::Production, tpl));
-    // The templates hold the blend and the total as formulas whose kept values
-    // are those of the empty template.
-    const Cells empty = sheetCells(tpl);
-    ASSERT_FALSE(empty.at({4, 10}).formula.empty());
-    ASSERT_EQ(empty.at({4, 10}).value, "0");
-    ASSERT_EQ(empty.at({19, 10}).formula, "SUM(C19:I19)");
-
-    // A workbook made elsewhere may not ask for it: the copy does, with calcPr
-    // where the schema puts it.
+    // A template changed elsewhere: its workbook does not ask to be worked out
+    // on load, and the blend of row 5 is another formula, with a kept value.
     {
         ZipArchive zip;
         ASSERT_TRUE(zip.openFile(tpl, true));
-        std::string wb = *zip.read("xl/workbook.xml");
+        const std::string part = *sheetPart(zip, "级配");
+        std::string wb = *zip.read("xl/workbook.xml"), sheet = *zip.read(part);
         const auto at = wb.find("<calcPr");
         wb.erase(at, wb.find("/>", at) + 2 - at);
-        wb.replace(wb.find("</sheets>"), 9, "</sheets><definedNames/>");
-        ASSERT_TRUE(zip.replace("xl/workbook.xml", wb));
+        const auto j5 = sheet.find("<f>", sheet.find("<c r=\"J5\""));
+        sheet.replace(j5, sheet.find("</c>", j5) - j5, "<f>SUM(C5:I5)</f><v>7</v>");
+        ASSERT_TRUE(zip.replace("xl/workbook.xml", wb) && zip.replace(part, sheet));
         ASSERT_TRUE(zip.close());
     }
+    kx::print::RecipeTexts recipe = kx::test::fixtureRecipe(); // proportions adding up to 82
+    recipe.passing[0].fill("100");
     const std::string copy = dir.file("c.xlsx");
-    ASSERT_EQ(fillTemplateCopy(tpl, copy, templateCells(kx::test::fixtureRecipe(), TemplateKind::Production)),
+    ASSERT_EQ(fillTemplateCopy(tpl, copy, templateCells(recipe, TemplateKind::Production), templateResults(recipe)),
               FillError::None);
-    int formulas = 0;
-    for (const auto &[at, c] : sheetCells(copy))
-        if (!c.formula.empty()) {
-            ++formulas;
-            EXPECT_EQ(c.value, "") << at.first << "," << at.second << ": no stale value";
-            EXPECT_EQ(c.type, "");
-        }
-    EXPECT_EQ(formulas, 16);
+    // The blend and the total keep what the window shows (the other rows'
+    // texts read 0); the changed formula keeps nothing.
+    const Cells b = sheetCells(copy);
+    for (int row = 4; row <= 19; ++row) {
+        const CellXml &c = b.at({row, 10});
+        EXPECT_EQ(c.type, "");
+        EXPECT_EQ(c.value, row == 4 ? "100" : row == 5 ? "" : row == 19 ? "82" : "0") << row;
+        EXPECT_EQ(c.formula == "SUM(C5:I5)", row == 5);
+    }
     ZipArchive zip;
     ASSERT_TRUE(zip.openFile(copy, false));
     const std::string wb = *zip.read("xl/workbook.xml");
@@ -163,7 +171,7 @@ TEST(Templates, FormulasAreWorkedOutAnewOnLoad)
     ASSERT_TRUE(doc.load_buffer(wb.data(), wb.size()));
     const pugi::xml_node calc = doc.child("workbook").child("calcPr");
     EXPECT_STREQ(calc.attribute("fullCalcOnLoad").value(), "1");
-    EXPECT_STREQ(calc.previous_sibling().name(), "definedNames");
+    EXPECT_STREQ(calc.previous_sibling().name(), "definedNames") << "where the schema puts it";
     EXPECT_EQ(wb.rfind("<?xml", 0), 0u) << "the declaration stays";
 }
 
@@ -271,6 +279,380 @@ TEST(Templates, BadTemplatesAreReportedAndNoCopyIsMade)
         EXPECT_FALSE(std::filesystem::exists(dir.file("copy.xlsx")));
     }
     EXPECT_EQ(fillErrorText(FillError::NoSheet, "/p/t.xlsx"), "模板中没有工作表“级配”:\n/p/t.xlsx");
+}
+
+// The formulas of a filled copy worked out with plain double arithmetic, the
+// way a spreadsheet program works out the operators and functions they use.
+class SheetFormulas {
+public:
+    struct Value {
+        enum Kind { Number, Text, Error } kind = Number;
+        double number = 0.0;
+        std::string text;
+    };
+
+    explicit SheetFormulas(const std::string &path)
+    {
+        ZipArchive zip;
+        EXPECT_TRUE(zip.openFile(path, false));
+        const auto sheet = zip.read(*sheetPart(zip, "级配")), book = zip.read("xl/workbook.xml");
+        pugi::xml_document doc, wb;
+        EXPECT_TRUE(doc.load_buffer(sheet->data(), sheet->size()) && wb.load_buffer(book->data(), book->size()));
+        for (auto row : doc.child("worksheet").child("sheetData").children("row"))
+            for (auto c : row.children("c")) {
+                const auto at = *parseCellRef(c.attribute("r").value());
+                if (c.child("f"))
+                    formulas_[at] = c.child("f").text().get();
+                else if (std::string(c.attribute("t").value()) == "inlineStr")
+                    values_[at] = {Value::Text, 0.0, c.child("is").child("t").text().get()};
+                else if (c.child("v"))
+                    values_[at] = {Value::Number, std::strtod(c.child("v").text().get(), nullptr), {}};
+            }
+        for (auto n : wb.child("workbook").child("definedNames").children("definedName"))
+            names_[n.attribute("name").value()] = n.text().get();
+    }
+
+    Value cell(int col, int row)
+    {
+        if (auto f = formulas_.find({col, row}); f != formulas_.end())
+            return evaluate(f->second);
+        auto v = values_.find({col, row});
+        return v == values_.end() ? Value{} : v->second; // a blank cell reads 0
+    }
+
+private:
+    Value evaluate(const std::string &formula)
+    {
+        Parser p{*this, formula};
+        const Value v = p.comparison(true);
+        EXPECT_EQ(p.at, formula.size()) << formula;
+        return v;
+    }
+
+    struct Parser {
+        SheetFormulas &book;
+        std::string_view s;
+        size_t at = 0;
+
+        static Value number(double v) { return {Value::Number, v, {}}; }
+        static Value error() { return {Value::Error, 0.0, {}}; }
+        bool eat(std::string_view token)
+        {
+            if (s.substr(at, token.size()) != token)
+                return false;
+            at += token.size();
+            return true;
+        }
+        void expect(std::string_view token) { EXPECT_TRUE(eat(token)) << "at " << at << " of " << s; }
+
+        // Operators by precedence; `live` false only reads a branch not taken.
+        Value comparison(bool live)
+        {
+            Value a = additive(live);
+            for (const char *op : {"<=", ">=", "<>", "=", "<", ">"})
+                if (eat(op)) {
+                    const Value b = additive(live);
+                    if (a.kind == Value::Error || b.kind == Value::Error)
+                        return error();
+                    const std::string o = op;
+                    const double x = a.number, y = b.number;
+                    return number(o == "<=" ? x <= y : o == ">=" ? x >= y : o == "<>" ? x != y : o == "=" ? x == y
+                                                                              : o == "<" ? x < y : x > y);
+                }
+            return a;
+        }
+        Value additive(bool live) { return binary(live, &Parser::term, "+-"); }
+        Value term(bool live) { return binary(live, &Parser::unary, "*/"); }
+        Value binary(bool live, Value (Parser::*operand)(bool), std::string_view ops)
+        {
+            Value a = (this->*operand)(live);
+            while (at < s.size() && ops.find(s[at]) != std::string_view::npos) {
+                const char op = s[at++];
+                const Value b = (this->*operand)(live);
+                if (a.kind != Value::Number || b.kind != Value::Number || (op == '/' && b.number == 0.0))
+                    a = error();
+                else
+                    a = number(op == '+' ? a.number + b.number : op == '-' ? a.number - b.number
+                                                               : op == '*' ? a.number * b.number : a.number / b.number);
+            }
+            return a;
+        }
+        Value unary(bool live)
+        {
+            if (eat("-")) {
+                const Value v = unary(live);
+                return v.kind == Value::Number ? number(-v.number) : error();
+            }
+            return primary(live);
+        }
+        Value primary(bool live)
+        {
+            if (at >= s.size()) {
+                ADD_FAILURE() << "the formula ends early: " << s;
+                return error();
+            }
+            if (eat("(")) {
+                const Value v = comparison(live);
+                expect(")");
+                return v;
+            }
+            if (std::isdigit(static_cast<unsigned char>(s[at])) || s[at] == '.') {
+                double v = 0.0;
+                at = std::from_chars(s.data() + at, s.data() + s.size(), v).ptr - s.data();
+                return number(v);
+            }
+            std::string sheet;
+            if (eat("'")) {
+                sheet = std::string(s.substr(at, s.find('\'', at) - at));
+                at = std::min(s.size(), at + sheet.size() + 1);
+                expect("!");
+            }
+            const size_t from = at;
+            while (at < s.size() && (std::isalnum(static_cast<unsigned char>(s[at])) || s[at] == '$' || s[at] == '_' ||
+                                     static_cast<unsigned char>(s[at]) >= 0x80))
+                ++at;
+            std::string name(s.substr(from, at - from));
+            EXPECT_FALSE(name.empty()) << "at " << at << " of " << s;
+            if (eat("("))
+                return call(name, live);
+            std::erase(name, '$');
+            if (!live)
+                return {};
+            if (const auto ref = parseCellRef(name)) {
+                EXPECT_TRUE(sheet.empty() || sheet == "级配");
+                return book.cell(ref->first, ref->second);
+            }
+            EXPECT_TRUE(book.names_.count(name)) << name;
+            return book.evaluate(book.names_[name]);
+        }
+        Value call(const std::string &fn, bool live)
+        {
+            const auto truth = [](const Value &v) { return v.kind == Value::Number && v.number != 0.0; };
+            if (fn == "IF") {
+                const Value test = comparison(live);
+                expect(",");
+                const Value a = comparison(live && truth(test));
+                expect(",");
+                const Value b = comparison(live && !truth(test));
+                expect(")");
+                return test.kind == Value::Error ? error() : truth(test) ? a : b;
+            }
+            if (fn == "IFERROR") {
+                const Value a = comparison(live);
+                expect(",");
+                const Value b = comparison(live && a.kind == Value::Error);
+                expect(")");
+                return a.kind == Value::Error ? b : a;
+            }
+            if (fn == "CHOOSE") {
+                const Value index = comparison(live);
+                Value chosen = error();
+                for (int k = 1; eat(","); ++k) {
+                    const Value v = comparison(live && index.number == k);
+                    if (index.kind == Value::Number && index.number == k)
+                        chosen = v;
+                }
+                expect(")");
+                return chosen;
+            }
+            std::vector<Value> args;
+            do
+                args.push_back(comparison(live));
+            while (eat(","));
+            expect(")");
+            if (!live)
+                return {};
+            if (fn == "VALUE") {
+                if (args[0].kind != Value::Text)
+                    return args[0];
+                const std::string t = kx::trim(args[0].text);
+                double v = 0.0;
+                const auto res = std::from_chars(t.data(), t.data() + t.size(), v);
+                return t.empty() || res.ec != std::errc() || res.ptr != t.data() + t.size() ? error() : number(v);
+            }
+            for (const Value &a : args)
+                if (a.kind != Value::Number)
+                    return error();
+            const double x = args[0].number;
+            if (fn == "INT")
+                return number(std::floor(x));
+            if (fn == "ABS")
+                return number(std::fabs(x));
+            if (fn == "SIGN")
+                return number(x > 0 ? 1 : x < 0 ? -1 : 0);
+            if (fn == "LOG10")
+                return x > 0 ? number(std::log10(x)) : error();
+            if (fn == "MOD")
+                return number(x - args[1].number * std::floor(x / args[1].number));
+            if (fn == "ROUND") {
+                // Half away from zero, on the decimal digits asked for.
+                const int digits = static_cast<int>(args[1].number);
+                const double scale = std::pow(10.0, std::abs(digits));
+                return number(digits >= 0 ? std::round(x * scale) / scale : std::round(x / scale) * scale);
+            }
+            ADD_FAILURE() << "no function " << fn;
+            return error();
+        }
+    };
+
+    std::map<std::pair<int, int>, std::string> formulas_; // (column, row)
+    std::map<std::pair<int, int>, Value> values_;
+    std::map<std::string, std::string> names_;
+};
+
+// Recipes whose blend the spreadsheet's own rounding would show otherwise:
+// each row's passing percentages of bins 1# to 7 and the blend text the main
+// window shows for it; the rows not listed hold 0 and blend to 0.0.
+struct BlendRow {
+    std::array<const char *, 7> passing;
+    const char *blend;
+};
+struct BlendCase {
+    const char *what;
+    std::array<const char *, 7> proportions;
+    const char *total;
+    std::vector<BlendRow> rows;
+};
+const BlendCase kBlendCases[] = {
+    {"proportions adding up to 100, rows on an exact half",
+     {"35", "45", "20", "停用", "", "", ""},
+     "100",
+     {{{"62.3", "15.7", "98.9"}, "48.6"}, // 486.5
+      {{"8.1", "2.3", "66.4"}, "17.2"},   // 171.5
+      {{"4.25", "4.25", "4.25"}, "4.2"},
+      {{"100", "100", "100"}, "100.0"}}},
+    {"proportions adding up to 98.5",
+     {"28", "25", "20.5", "22", "停用", "", "3"},
+     "98.5",
+     {{{"100", "100", "100", "100", "100", "100", "100"}, "100.0"},
+      {{"92.1", "100", "100", "100", "100", "100", "100"}, "97.8"},
+      {{"35.2", "93.5", "100", "100", "100", "100", "100"}, "79.9"},
+      {{"0.8", "3.2", "20.6", "98.1", "100", "100", "100"}, "30.3"},
+      {{"0.2", "0.4", "0.6", "8.3", "100", "100", "85.6"}, "4.7"}}},
+    {"a weighted sum a unit in the last place below a half", // 621.4999999999999
+     {"0", "0", "30", "35", "22", "30", "15"},
+     "132",
+     {{{"74.3", "84.3", "74.8", "54.8", "74.9", "35.1", "89.4"}, "62.1"}}},
+    {"a weighted sum a unit in the last place above a half", // 244.50000000000003
+     {"45", "18.5", "5", "10", "0", "3", "7.5"},
+     "89",
+     {{{"12.3", "47.7", "48.0", "21.9", "16.5", "71.2", "9.0"}, "24.5"}}},
+    {"a proportion that row 19 does not give back times 100 (0.28 * 100 is not 28)",
+     {"33", "28", "17", "", "", "", ""},
+     "78",
+     {{{"55.5", "75", "67.2"}, "65.0"}}}, // 650.5
+    {"a stopped bin counts 0, a half at zero",
+     {"50", "停用", "50", "", "", "", ""},
+     "100",
+     {{{"10", "90", "30"}, "20.0"}, {{"0.05", "77", "0.05"}, "0.0"}}},
+    {"proportions 0.1 and 0.2 divide by the total shown", {"0.1", "0.2", "", "", "", "", ""}, "0.3",
+     {{{"10", "20"}, "16.7"}, {{"100", "100"}, "100.0"}}},
+    {"no proportions divide by 100", {"", "", "", "", "", "", ""}, "0", {{{"50", "50", "50"}, "0.0"}}},
+};
+
+kx::print::RecipeTexts blendRecipe(const BlendCase &k)
+{
+    kx::print::RecipeTexts t = kx::test::fixtureRecipe();
+    for (auto &row : t.passing)
+        row.fill("0");
+    for (size_t r = 0; r < k.rows.size(); ++r)
+        for (int i = 0; i < 7; ++i)
+            t.passing[r][i] = k.rows[r].passing[i] ? k.rows[r].passing[i] : "0";
+    for (int i = 0; i < 7; ++i)
+        t.proportion[i] = k.proportions[i];
+    return t;
+}
+
+// What the main window shows for the case, row 1 to 15 and the total; checked
+// against the texts of the table first.
+std::vector<std::string> windowTexts(const BlendCase &k)
+{
+    kx::SheetTexts sheet;
+    const kx::print::RecipeTexts t = blendRecipe(k);
+    sheet.passing = t.passing;
+    sheet.proportion = t.proportion;
+    const kx::SheetResults shown = kx::calculateSheet(sheet);
+    std::vector<std::string> out;
+    for (int r = 0; r < 15; ++r) {
+        out.push_back(shown.blend[r].value_or("<none>"));
+        EXPECT_EQ(out.back(), r < int(k.rows.size()) ? k.rows[r].blend : "0.0") << "row " << r + 1;
+    }
+    out.push_back(shown.total.value_or("<none>"));
+    EXPECT_EQ(out.back(), k.total);
+    return out;
+}
+
+// Fills both templates for every case into `dir`: (case, kind, copy).
+std::vector<std::tuple<const BlendCase *, TemplateKind, std::string>> fillBlendCases(const TempDir &dir)
+{
+    std::vector<std::tuple<const BlendCase *, TemplateKind, std::string>> out;
+    for (auto kind : {TemplateKind::Target, TemplateKind::Production}) {
+        const std::string tpl = dir.file(templateName(kind) + ".xlsx");
+        EXPECT_TRUE(writeTemplate(kind, tpl));
+        for (const BlendCase &k : kBlendCases) {
+            const std::string copy = dir.file("case" + std::to_string(&k - kBlendCases) + "_" + templateName(kind) + ".xlsx");
+            const auto recipe = blendRecipe(k);
+            EXPECT_EQ(fillTemplateCopy(tpl, copy, templateCells(recipe, kind), templateResults(recipe)), FillError::None);
+            out.emplace_back(&k, kind, copy);
+        }
+    }
+    return out;
+}
+
+TEST(Templates, BlendAndTotalShowWhatTheWindowShows)
+{
+    TempDir dir;
+    for (const auto &[k, kind, copy] : fillBlendCases(dir)) {
+        SCOPED_TRACE(std::string(k->what) + " in " + templateName(kind));
+        const std::vector<std::string> window = windowTexts(*k);
+        // Worked out anew from the formulas, and as kept in the file.
+        SheetFormulas formulas(copy);
+        const Cells kept = sheetCells(copy);
+        for (int row = 4; row <= 19; ++row) {
+            const auto text = [row](double v) { return row == 19 ? kx::plainText(v) : kx::format0_0(v); };
+            const SheetFormulas::Value v = formulas.cell(10, row);
+            ASSERT_EQ(v.kind, SheetFormulas::Value::Number) << "J" << row;
+            EXPECT_EQ(text(v.number), window[row - 4]) << "J" << row << " worked out";
+            EXPECT_EQ(text(kx::val(kept.at({row, 10}).value)), window[row - 4]) << "J" << row << " kept";
+        }
+    }
+}
+
+// LibreOffice shows a workbook's kept values unless told to work every
+// formula out on load; told so, it shows what the formulas give. Run only
+// where it is installed.
+TEST(Templates, LibreOfficeShowsTheWindowsBlend)
+{
+    const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (office.isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    TempDir dir;
+    const auto copies = fillBlendCases(dir);
+    std::filesystem::create_directories(dir.file("profile/user"));
+    std::ofstream(dir.file("profile/user/registrymodifications.xcu"))
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\">"
+           "<item oor:path=\"/org.openoffice.Office.Calc/Formula/Load\"><prop oor:name=\"OOXMLRecalcMode\" "
+           "oor:op=\"fuse\"><value>0</value></prop></item></oor:items>\n";
+    QStringList args = {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(QString::fromStdString(dir.file("profile"))).toString(),
+                        QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                        // Comma separated, UTF-8, each cell as shown.
+                        QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true"),
+                        QStringLiteral("--outdir"), QString::fromStdString(dir.file("csv"))};
+    for (const auto &c : copies)
+        args << QString::fromStdString(std::get<2>(c));
+    QProcess run;
+    run.start(office, args);
+    ASSERT_TRUE(run.waitForFinished(180000)) << "LibreOffice did not finish";
+    for (const auto &[k, kind, copy] : copies) {
+        SCOPED_TRACE(std::string(k->what) + " in " + templateName(kind));
+        QFile csv(QString::fromStdString(dir.file("csv/" + std::filesystem::path(copy).stem().string() + ".csv")));
+        ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << csv.fileName().toStdString();
+        const QStringList lines = QString::fromUtf8(csv.readAll()).split(QLatin1Char('\n'));
+        const std::vector<std::string> window = windowTexts(*k);
+        for (int row = 4; row <= 19; ++row)
+            EXPECT_EQ(lines.value(row - 1).split(QLatin1Char(',')).value(9).toStdString(), window[row - 4]) << "J" << row;
+    }
 }
 
 } // namespace
