@@ -33,6 +33,10 @@ std::optional<std::string> ZipArchive::read(const std::string &name) const
 {
     if (!zip_)
         return std::nullopt;
+    // libzip cannot read back an entry that is replaced but not yet written.
+    for (auto it = pending_.rbegin(); it != pending_.rend(); ++it)
+        if (it->first == name)
+            return it->second;
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat(zip_, name.c_str(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || st.size > zip_uint64_t(kMaxPartBytes))
@@ -64,12 +68,15 @@ bool ZipArchive::replace(const std::string &name, std::string bytes)
     const zip_int64_t index = zip_name_locate(zip_, name.c_str(), 0);
     if (index < 0)
         return false;
-    const std::string &kept = pending_.emplace_back(std::move(bytes));
+    const std::string &kept = pending_.emplace_back(name, std::move(bytes)).second;
     zip_source_t *src = zip_source_buffer(zip_, kept.data(), kept.size(), 0);
-    if (!src)
+    if (!src) {
+        pending_.pop_back();
         return false;
+    }
     if (zip_file_replace(zip_, zip_uint64_t(index), src, 0) != 0) {
         zip_source_free(src);
+        pending_.pop_back();
         return false;
     }
     zip_set_file_compression(zip_, zip_uint64_t(index), ZIP_CM_DEFLATE, 0);

@@ -24,7 +24,8 @@ public:
     bool openFile(const std::string &path, bool forEditing);
     // Over bytes in memory (read-only); the bytes must outlive the archive.
     bool openBytes(const std::string &bytes);
-    // The entry's bytes; std::nullopt when it is missing, damaged or too large.
+    // The entry's bytes (as replaced, once it is); std::nullopt when it is
+    // missing, damaged or too large.
     std::optional<std::string> read(const std::string &name) const;
     // Replaces an entry's bytes; written by close().
     bool replace(const std::string &name, std::string bytes);
@@ -34,7 +35,9 @@ public:
 
 private:
     zip *zip_ = nullptr;
-    std::list<std::string> pending_; // bytes of the replaced entries, kept until close
+    // Names and bytes of the replaced entries, kept until close (libzip reads
+    // the bytes then); a later replace of the same entry comes after.
+    std::list<std::pair<std::string, std::string>> pending_;
 };
 
 // The path inside the package of the sheet named `name`, or of the first sheet

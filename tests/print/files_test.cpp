@@ -120,6 +120,27 @@ TEST(ReportFile, WorkbookTakesTheShownTextsOfScriptCells)
     EXPECT_EQ(openReport(path, &err)->cell(1, 1).text, "2");
 }
 
+TEST(ReportFile, ReplacedEntryReadsBackBeforeAndAfterClose)
+{
+    TempDir dir;
+    const std::string path = dir.file("r.xlsx");
+    ASSERT_EQ(saveWorkbook(report(), path, "r"), FileError::None);
+    {
+        ZipArchive zip;
+        ASSERT_TRUE(zip.openFile(path, true));
+        EXPECT_FALSE(zip.replace("no/such.xml", "x"));
+        ASSERT_TRUE(zip.replace("docProps/app.xml", "first"));
+        EXPECT_EQ(zip.read("docProps/app.xml"), "first");
+        ASSERT_TRUE(zip.replace("docProps/app.xml", "second"));
+        EXPECT_EQ(zip.read("docProps/app.xml"), "second");
+        EXPECT_FALSE(zip.read("no/such.xml"));
+        ASSERT_TRUE(zip.close());
+    }
+    ZipArchive zip;
+    ASSERT_TRUE(zip.openFile(path, false));
+    EXPECT_EQ(zip.read("docProps/app.xml"), "second");
+}
+
 TEST(ReportFile, DamagedForeignAndHugeFilesAreRefused)
 {
     TempDir dir;
