@@ -180,15 +180,15 @@ std::optional<Solution> solve(const Model &m, const std::function<double(int)> &
         }
         return true;
     };
-    double passing[R][P], lower[R], upper[R], target[R], fixed[P];
+    ScoreRows rows;
     for (int r = 0; r < R; ++r) {
         const std::string row = " of row " + std::to_string(r + 1);
         for (int i = 0; i < P; ++i)
-            if (!read(m.passing + 7 * r + i, "passing of bin " + std::to_string(i + 1) + row, passing[r][i]))
+            if (!read(m.passing + 7 * r + i, "passing of bin " + std::to_string(i + 1) + row, rows.passing[r][i]))
                 return std::nullopt;
-        if (!read(m.limits + 3 * r, "lower limit" + row, lower[r]) ||
-            !read(m.limits + 3 * r + 1, "upper limit" + row, upper[r]) ||
-            !read(m.limits + 3 * r + 2, "target" + row, target[r]))
+        if (!read(m.limits + 3 * r, "lower limit" + row, rows.lower[r]) ||
+            !read(m.limits + 3 * r + 1, "upper limit" + row, rows.upper[r]) ||
+            !read(m.limits + 3 * r + 2, "target" + row, rows.target[r]))
             return std::nullopt;
     }
     const double factor = entry(m.factor);
@@ -200,21 +200,20 @@ std::optional<Solution> solve(const Model &m, const std::function<double(int)> &
         return refuse("the over-limit factor " + text(factor) + " is beyond the 1e6 that this library takes");
 
     // The unknown proportions are those handed as -1; the others are fixed.
-    ScoreRows rows;
     int found = 0;
     double fixedSum = 0;
     for (int i = 0; i < P; ++i) {
-        if (!read(m.fixed + i, "proportion of bin " + std::to_string(i + 1), fixed[i]))
+        double v = 0;
+        if (!read(m.fixed + i, "proportion of bin " + std::to_string(i + 1), v))
             return std::nullopt;
-        if (fixed[i] == -1.0) {
+        if (v == -1.0) {
             rows.found[i] = true;
             ++found;
-        } else if (fixed[i] < 0) {
-            return refuse("the fixed proportion of bin " + std::to_string(i + 1) + " is negative (" +
-                          text(fixed[i]) + ")");
+        } else if (v < 0) {
+            return refuse("the fixed proportion of bin " + std::to_string(i + 1) + " is negative (" + text(v) + ")");
         } else {
-            rows.fixed[i] = fixed[i];
-            fixedSum += fixed[i];
+            rows.fixed[i] = v;
+            fixedSum += v;
         }
     }
     // The same test as the answer's below, on the same sum.
@@ -224,15 +223,10 @@ std::optional<Solution> solve(const Model &m, const std::function<double(int)> &
                       (found == 0 ? ", not 100, and no proportion is to be found" : ", more than 100"));
     rows.factor = factor;
     for (int r = 0; r < R; ++r) {
-        const double width = upper[r] > lower[r] ? upper[r] - lower[r] : 1.0;
+        const double width = rows.upper[r] > rows.lower[r] ? rows.upper[r] - rows.lower[r] : 1.0;
         if (width < kMinWidth)
             return refuse("the design range of row " + std::to_string(r + 1) + " is " + text(width) +
                           " wide, narrower than the 1e-6 that this library takes");
-        for (int i = 0; i < P; ++i)
-            rows.passing[r][i] = passing[r][i];
-        rows.target[r] = target[r];
-        rows.lower[r] = lower[r];
-        rows.upper[r] = upper[r];
         rows.below[r] = m.weight[r][0];
         rows.above[r] = m.weight[r][1];
     }
@@ -249,7 +243,7 @@ std::optional<Solution> solve(const Model &m, const std::function<double(int)> &
     double sum = 0;
     for (int i = 0; i < P; ++i) {
         const double p = s.proportions[i];
-        if (!std::isfinite(p) || p < 0 || (!rows.found[i] && p != fixed[i]))
+        if (!std::isfinite(p) || p < 0 || (!rows.found[i] && p != rows.fixed[i]))
             return refuse("the solution is not valid: p(" + std::to_string(i + 1) + ") = " + text(p));
         sum += p;
     }
