@@ -101,8 +101,6 @@ template <class F> Score<F> scoreOf(const Entries &e, const std::array<F, 7> &p)
     return s;
 }
 
-Score<double> scoreOf(const Entries &e, const std::array<double, 7> &p) { return scoreOf<double>(e, p); }
-
 // Binary128 (113-bit significands): the independent check's arithmetic,
 // another than the library's.
 using Quad = __float128;

@@ -25,8 +25,12 @@ template <> struct Precision<double> {
     // How far beyond a break a blend still lies on it, relative to its terms.
     static constexpr double edge = 1e-12;
 };
+// In double-double, down to a little above its rounding: within the limits
+// the score's curvature can differ by more than 1e24 between the bins'
+// directions, and a set solved from a system nearer singular only gives a
+// poor candidate, which the quadratic's own change then passes over.
 template <> struct Precision<DD> {
-    static constexpr double pivot = 1e-24;
+    static constexpr double pivot = 1e-30;
     static constexpr double edge = 1e-26;
 };
 
@@ -268,22 +272,65 @@ template <class R> bool settle(const Problem<R> &p, Vec<R> &y)
     return true;
 }
 
+// The step d from x to the minimum of the local quadratic on {sum over S =
+// total, the others 0}, where S is `mask` and l its last unknown: the
+// proportions outside S go to 0 and l takes up the sum, so that the step
+// from x on its own set is as exact as the gradient. `rounding` is what x
+// misses of the total. False when the system is singular.
+template <class R>
+bool stepOnSet(const Problem<R> &p, const Reduced<R> &q, const Vec<R> &x, unsigned mask, int l, R rounding,
+               Vec<R> &d)
+{
+    int idx[kBins], k = 0;
+    for (int j = 0; j < l; ++j)
+        if (mask & (1u << j))
+            idx[k++] = j;
+    Mat<R> m{};
+    Vec<R> u{};
+    for (int a = 0; a < k; ++a) {
+        R v = q.g[idx[a]] + rounding * q.cross[idx[a]];
+        for (int j = 0; j < p.n; ++j)
+            if (!(mask & (1u << j)))
+                v -= q.h[idx[a]][j] * x[j];
+        u[a] = -v;
+        for (int b = 0; b < k; ++b)
+            m[a][b] = q.h[idx[a]][idx[b]];
+    }
+    if (k > 0 && !ldltSolve(m, k, u))
+        return false;
+    d = Vec<R>{};
+    R moved = rounding; // what l takes up
+    for (int j = 0; j < p.n; ++j)
+        if (!(mask & (1u << j))) {
+            d[j] = -x[j];
+            moved += x[j];
+        }
+    for (int a = 0; a < k; ++a) {
+        d[idx[a]] = u[a];
+        moved -= u[a];
+    }
+    d[l] = moved;
+    return true;
+}
+
+template <class R> R missing(const Problem<R> &p, const Vec<R> &x)
+{
+    R rounding = p.total;
+    for (int j = 0; j < p.n; ++j)
+        rounding -= x[j];
+    return rounding;
+}
+
 // The minimum of the local quadratic over the feasible set: for every set S
 // of proportions allowed to be non-zero (only `only` where it is not 0), the
-// minimum on {sum over S = total, the others 0}; the best of these is the
-// minimum, since the minimum with the fewest non-zero proportions has a
-// regular system and lies among them. Each is found as a step d from x in
-// the coordinates relative to the last unknown l of S: the proportions
-// outside S go to 0 and l takes up the sum, so that the step from x on its
-// own set is as exact as the gradient. *gain is the quadratic's change.
+// minimum on S (stepOnSet); the best of these is the minimum, since the
+// minimum with the fewest non-zero proportions has a regular system and lies
+// among them. *gain is the quadratic's change.
 template <class R>
 Vec<R> modelMinimum(const Problem<R> &p, const Local<R> &loc, const Vec<R> &x, unsigned only, R *gain)
 {
     const int n = p.n;
-    R rounding = p.total; // what x misses of the total
-    for (int j = 0; j < n; ++j)
-        rounding -= x[j];
-    const R least = smallest(p, loc.g);
+    const R rounding = missing(p, x), least = smallest(p, loc.g);
     Vec<R> best = x;
     *gain = 0;
     for (int l = 0; l < n; ++l) {
@@ -292,36 +339,14 @@ Vec<R> modelMinimum(const Problem<R> &p, const Local<R> &loc, const Vec<R> &x, u
             continue;
         const Reduced<R> q = reducedAt(p, loc, l);
         for (unsigned mask = first; mask <= last; ++mask) {
-            int idx[kBins], k = 0;
-            for (int j = 0; j < l; ++j)
-                if (mask & (1u << j))
-                    idx[k++] = j;
-            Mat<R> m{};
-            Vec<R> u{};
-            for (int a = 0; a < k; ++a) {
-                R v = q.g[idx[a]] + rounding * q.cross[idx[a]];
-                for (int j = 0; j < n; ++j)
-                    if (!(mask & (1u << j)))
-                        v -= q.h[idx[a]][j] * x[j];
-                u[a] = -v;
-                for (int b = 0; b < k; ++b)
-                    m[a][b] = q.h[idx[a]][idx[b]];
-            }
-            if (k > 0 && !ldltSolve(m, k, u))
+            Vec<R> d{};
+            if (!stepOnSet(p, q, x, mask, l, rounding, d))
                 continue;
             Vec<R> y{};
-            R moved = rounding; // what l takes up
             for (int j = 0; j < n; ++j)
-                if (!(mask & (1u << j)))
-                    moved += x[j];
-            for (int a = 0; a < k; ++a) {
-                y[idx[a]] = x[idx[a]] + u[a];
-                moved -= u[a];
-            }
-            y[l] = x[l] + moved;
+                y[j] = (mask & (1u << j)) ? x[j] + d[j] : R(0);
             if (!settle(p, y))
                 continue;
-            Vec<R> d{};
             R sumD = 0;
             for (int j = 0; j < n; ++j) {
                 d[j] = y[j] - x[j];
@@ -542,10 +567,54 @@ Answer roundedAnswer(const Problem<DD> &p, const Vec<DD> &x)
     return best;
 }
 
-// The objective's lower bound that x gives: its score less its gap.
+// A lower bound of the minimum from x. By duality, for any slope u_r per row,
+// minimum >= sum over rows of (u_r * part of blend r fixed by the bins not
+// found - phi_r*(u_r)) + total * min over j of (A^T u)_j, where phi_r is row
+// r's term as a function of its blend, phi_r* its conjugate and A the blends'
+// coefficients; the score at x less this is
+//   sum over rows of (phi_r(b_r) + phi_r*(u_r) - u_r b_r) + (A^T u).x
+//   - total * min (A^T u).
+// At u_r = phi_r'(b_r) the first sum is 0 and the rest is the duality gap,
+// which in double-double still holds the rounding of x times the score's
+// curvature (up to 1e26 at the limits). So u is taken at the Newton point x +
+// d on x's non-zero proportions, without forming it: u_r = phi_r'(b_r) +
+// c_r a_r.d for a row of curvature c_r whose piece holds b_r + a_r.d (the
+// first sum then gains c_r (a_r.d)^2 / 2), else phi_r'(b_r).
 DD lowerBound(const Problem<DD> &p, const Vec<DD> &x)
 {
-    return scoreOf(p, x) - gapAt(p, x, localAt(p, x).g);
+    const ScoreRows &s = *p.rows;
+    const Local<DD> loc = localAt(p, x);
+    unsigned support = 0;
+    int l = 0;
+    for (int j = 0; j < p.n; ++j)
+        if (x[j] > DD(0)) {
+            support |= 1u << j;
+            l = j;
+        }
+    Vec<DD> d{};
+    if (!support || !stepOnSet(p, reducedAt(p, loc, l), x, support, l, missing(p, x), d))
+        d = Vec<DD>{};
+    DD conjugates = 0;
+    Vec<DD> g = loc.g; // A^T u
+    for (int r = 0; r < kRows; ++r) {
+        const DD b = blend(p, r, x);
+        DD move = 0, size = fabs(p.base[r]);
+        for (int j = 0; j < p.n; ++j) {
+            move += p.coef[r][j] * d[j];
+            size += fabs(p.coef[r][j] * x[j]);
+        }
+        auto clear = [&](double z) {
+            return fabs(b - z) > fabs(move) + 1e-28 * (size + std::fabs(z));
+        };
+        if (move == DD(0) || (s.below[r] != s.above[r] && !clear(s.target[r])) ||
+            (s.factor != 0 && (!clear(s.lower[r]) || !clear(s.upper[r]))))
+            continue;
+        const DD c = loc.curvature[r];
+        conjugates += 0.5 * c * move * move;
+        for (int j = 0; j < p.n; ++j)
+            g[j] += p.coef[r][j] * c * move;
+    }
+    return scoreOf(p, x) - conjugates - gapAt(p, x, g);
 }
 
 std::string number(double v)
