@@ -69,19 +69,26 @@ protected:
 
 using Entries = std::array<double, kLingoInputs>;
 
+// The rows' target weights below and on or above the target.
+struct Weights {
+    std::array<double, 15> below, above;
+};
+const Weights kModelWeights = {{1, 1, 1, 1, 1, 1, 1, 1, 3, 1, 1, 2, 2, 1, 2}, {1, 1, 1, 1, 1, 1, 1, 1, 3, 1, 1, 6, 5, 1, 2}};
+
 // The model's sum, its gradient in the seven proportions and each row's
 // curvature on its piece, written out here on their own from the entries
-// (the weights of lng_jipei.lng), in the arithmetic of F.
+// (with the weights of lng_jipei.lng unless others are given), in the
+// arithmetic of F.
 template <class F> struct Score {
     F value = 0;
     std::array<F, 7> gradient{};
     std::array<F, 15> curvature{};
 };
 
-template <class F> Score<F> scoreOf(const Entries &e, const std::array<F, 7> &p)
+template <class F>
+Score<F> scoreOf(const Entries &e, const std::array<F, 7> &p, const Weights &weights = kModelWeights)
 {
-    static const double below[15] = {1, 1, 1, 1, 1, 1, 1, 1, 3, 1, 1, 2, 2, 1, 2};
-    static const double above[15] = {1, 1, 1, 1, 1, 1, 1, 1, 3, 1, 1, 6, 5, 1, 2};
+    const auto &below = weights.below, &above = weights.above;
     const F k = e[157];
     Score<F> s;
     for (int r = 0; r < 15; ++r) {
@@ -428,6 +435,35 @@ TEST_F(SolverFolder, SheetsAtTheLimitsComeBackOptimal)
         LingoTables tables;
         ASSERT_TRUE(solve(e, tables)) << where << "\n" << log();
         expectOptimal(e, tables.lingo_jieguo, where);
+    }
+}
+
+// Row weights at their limits, from 0 to 1e6: each sheet comes back with its
+// true minimum (inlimit_sheets.h), within 1e-9 of it or 1e-12 below 1e-3.
+TEST_F(SolverFolder, RowWeightsAtTheirLimits)
+{
+    std::ifstream in(KX_MODEL_FILE);
+    std::stringstream model;
+    model << in.rdbuf();
+    for (const auto &sheet : kx::testing::kWeightedSheets) {
+        std::ostringstream text;
+        std::istringstream lines(model.str());
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("MINIMISE", 0) == 0)
+                for (int r = 0; r < 15; ++r)
+                    text << "WEIGHT " << r + 1 << " " << sheet.below[r] << " " << sheet.above[r] << "\n";
+            if (line.rfind("WEIGHT", 0) != 0)
+                text << line << "\n";
+        }
+        writeModel(text.str());
+        Entries e{};
+        std::copy(sheet.entries.begin(), sheet.entries.end(), e.begin());
+        LingoTables tables;
+        ASSERT_TRUE(solve(e, tables)) << sheet.name << "\n" << log();
+        std::array<Quad, 7> p{};
+        std::copy(tables.lingo_jieguo.begin(), tables.lingo_jieguo.end(), p.begin());
+        const double value = static_cast<double>(scoreOf<Quad>(e, p, {sheet.below, sheet.above}).value);
+        EXPECT_NEAR(sheet.minimum, value, 1e-9 * std::max(sheet.minimum, 1e-3)) << sheet.name;
     }
 }
 

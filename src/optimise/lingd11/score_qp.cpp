@@ -669,7 +669,9 @@ std::optional<Minimum> minimiseScore(const ScoreRows &rows, const Caps &caps, st
         return std::nullopt;
     // On in double-double, first on the non-zero proportions found, then on
     // any; from the point in double precision put on the total exactly, as
-    // the gradient's large common part makes any distance from it count.
+    // the gradient's large common part makes any distance from it count. The
+    // first walk's answer stands only if it is a thousand times closer than
+    // the certificate asks, the second's if it is close enough.
     Vec<DD> x = widened(start);
     settle(exact, x);
     unsigned support = 0;
@@ -683,7 +685,7 @@ std::optional<Minimum> minimiseScore(const ScoreRows &rows, const Caps &caps, st
             return std::nullopt;
         lower = std::max(lower, lowerBound(exact, x));
         a = roundedAnswer(exact, x);
-        if (a.value - lower <= allowedGap(a.value))
+        if (a.value - lower <= (only ? 1e-3 : 1.0) * allowedGap(a.value))
             return answer(a, lower);
     }
     *why = "the optimum cannot be confirmed: the objective " + number(toDouble(a.value)) + " may lie up to " +
