@@ -576,7 +576,7 @@ Answer roundedAnswer(const Problem<DD> &p, const Vec<DD> &x)
 //   - total * min (A^T u).
 // At u_r = phi_r'(b_r) the first sum is 0 and the rest is the duality gap,
 // which in double-double still holds the rounding of x times the score's
-// curvature (up to 1e26 at the limits). So u is taken at the Newton point x +
+// curvature (beyond 1e26 at the limits). So u is taken at the Newton point x +
 // d on x's non-zero proportions, without forming it: u_r = phi_r'(b_r) +
 // c_r a_r.d for a row of curvature c_r whose piece holds b_r + a_r.d (the
 // first sum then gains c_r (a_r.d)^2 / 2), else phi_r'(b_r).
@@ -594,7 +594,7 @@ DD lowerBound(const Problem<DD> &p, const Vec<DD> &x)
     Vec<DD> d{};
     if (!support || !stepOnSet(p, reducedAt(p, loc, l), x, support, l, missing(p, x), d))
         d = Vec<DD>{};
-    DD conjugates = 0;
+    DD firstSum = 0;
     Vec<DD> g = loc.g; // A^T u
     for (int r = 0; r < kRows; ++r) {
         const DD b = blend(p, r, x);
@@ -610,11 +610,11 @@ DD lowerBound(const Problem<DD> &p, const Vec<DD> &x)
             (s.factor != 0 && (!clear(s.lower[r]) || !clear(s.upper[r]))))
             continue;
         const DD c = loc.curvature[r];
-        conjugates += 0.5 * c * move * move;
+        firstSum += 0.5 * c * move * move;
         for (int j = 0; j < p.n; ++j)
             g[j] += p.coef[r][j] * c * move;
     }
-    return scoreOf(p, x) - conjugates - gapAt(p, x, g);
+    return scoreOf(p, x) - firstSum - gapAt(p, x, g);
 }
 
 std::string number(double v)

@@ -15,13 +15,14 @@
 //   - this repeats until the step gains nothing.
 // The walk runs in double precision, then goes on in double-double
 // (double_double.h) from where it stopped: first on the non-zero proportions
-// it found, then, where that is not enough, over every set again. The answer
-// is confirmed by a certificate: its score, in double-double, against a
-// lower bound of the minimum (the score at a point of the last walk less that
-// point's duality gap, which by convexity bounds how far any point's score
-// lies above the minimum). Blends of widely different terms over design
-// ranges down to 1e-6 lose too much in double precision for the bound to
-// hold there; in double-double it does.
+// it found, then, where that is not enough, over every set again. The answer,
+// rounded to doubles, is confirmed by a certificate: its score in
+// double-double against a lower bound of the minimum from the dual of the
+// model, taken at the rows' slopes of the walk's last point moved on to its
+// Newton point (lowerBound in score_qp.cpp). Blends of widely different terms
+// over design ranges down to 1e-6 lose all their digits in double precision,
+// and the score's curvature at the limits makes even the rounding of a
+// double-double point count; the dual point takes neither up.
 #include <array>
 #include <chrono>
 #include <optional>
