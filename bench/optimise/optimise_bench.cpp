@@ -1,8 +1,10 @@
-// The solver path, and the grid search on seven distinct bins with all seven ticked: 22,838,361
+// The solver path on realistic sheets and on three at the solver library's
+// limits, and the grid search on seven distinct bins with all seven ticked: 22,838,361
 // candidates, counted and evaluated, on one thread and on every core. Every
-// repetition checks its result against the sequential walk.
+// repetition of the grid search checks its result against the sequential walk.
 #include "optimise/grid_search.h"
 #include "optimise/lingo.h"
+#include "inlimit_sheets.h"
 #include "reference_walk.h"
 #include "sheets.h"
 
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 using namespace kx;
 
@@ -50,8 +53,9 @@ void BM_GridSearchSevenBins(benchmark::State &state)
 }
 
 // The solver path with our LINGD11.so: environment, log, 194 addresses, the
-// script (model file read, echoed, solved, solution logged), close, delete.
-void solverPath(benchmark::State &state, const SheetTexts &sheet, const std::array<bool, 7> &ticked)
+// script (model file read, echoed, solved, solution logged), close, delete;
+// once for each of the sheets' entries in a repetition.
+void solverPath(benchmark::State &state, const std::vector<std::array<double, kLingoInputs>> &sheets)
 {
     namespace fs = std::filesystem;
     char tmpl[] = "/tmp/kx_solver_bench_XXXXXX";
@@ -59,15 +63,22 @@ void solverPath(benchmark::State &state, const SheetTexts &sheet, const std::arr
     fs::copy_file(KX_MODEL_FILE, fs::path(folder) / "lng_jipei.lng");
     LingoLibrary lib(KX_PROGRAM_LINGO);
     for (auto _ : state) {
-        LingoTables tables;
-        tables.lingo_shuru = lingoInputs(sheet, ticked);
-        if (!lingo_qiujie(lib, folder, tables, {})) {
-            state.SkipWithError("the solver failed");
-            break;
+        for (const auto &entries : sheets) {
+            LingoTables tables;
+            tables.lingo_shuru = entries;
+            if (!lingo_qiujie(lib, folder, tables, {})) {
+                state.SkipWithError("the solver failed");
+                break;
+            }
+            benchmark::DoNotOptimize(tables.lingo_jieguo);
         }
-        benchmark::DoNotOptimize(tables.lingo_jieguo);
     }
     fs::remove_all(folder);
+}
+
+void solverPath(benchmark::State &state, const SheetTexts &sheet, const std::array<bool, 7> &ticked)
+{
+    solverPath(state, {lingoInputs(sheet, ticked)});
 }
 
 void BM_SolverPathSevenBins(benchmark::State &state)
@@ -84,10 +95,24 @@ void BM_SolverPathStarterFixed52(benchmark::State &state)
     solverPath(state, sheet, {false, true, true, true, true, true, true});
 }
 
+// The three sheets at the library's limits of inlimit_sheets.h, one after
+// the other: the walk in double precision, then on in double-double.
+void BM_SolverPathInLimitSheets(benchmark::State &state)
+{
+    std::vector<std::array<double, kLingoInputs>> sheets;
+    for (const auto &sheet : testing::kInLimitSheets) {
+        std::array<double, kLingoInputs> entries{};
+        std::copy(sheet.entries.begin(), sheet.entries.end(), entries.begin());
+        sheets.push_back(entries);
+    }
+    solverPath(state, sheets);
+}
+
 } // namespace
 
 BENCHMARK(BM_SolverPathSevenBins)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SolverPathStarterFixed52)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SolverPathInLimitSheets)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridSearchSevenBins)
     ->Arg(1)
     ->Arg(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())))

@@ -20,6 +20,7 @@ LingoLibrary::~LingoLibrary()
 
 void *LingoLibrary::bind(const char *name, void *&slot)
 {
+    const std::lock_guard lock(binding_);
     if (slot)
         return slot;
     if (!handle_) {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <mutex>
 #include <string>
 
 namespace kx {
@@ -17,7 +18,8 @@ inline constexpr int kLingoEntries = 194; // and the results 188..194
 // The library, loaded by its absolute path at the first call of any of its
 // functions and each function bound by name at its own first call. A library
 // that cannot be loaded throws Failure(kErrFileNotFound), a missing function
-// Failure(kErrEntryPointNotFound); nothing is called then.
+// Failure(kErrEntryPointNotFound); nothing is called then. Loading and binding
+// happen once, also when several threads share the object.
 class LingoLibrary {
 public:
     explicit LingoLibrary(std::string path) : path_(std::move(path)) {}
@@ -35,6 +37,7 @@ public:
 private:
     void *bind(const char *name, void *&slot);
     std::string path_;
+    std::mutex binding_; // guards handle_ and the function slots
     void *handle_ = nullptr;
     void *create_ = nullptr, *open_ = nullptr, *set_ = nullptr, *execute_ = nullptr, *close_ = nullptr,
          *delete_ = nullptr;

@@ -59,29 +59,31 @@ int fail(Env &env, const std::string &why)
     return 1;
 }
 
+// The log is in the system code page, as the script it echoes: messages name
+// the model file by its path as the script gave it.
 int take(Env &env, const std::string &pathBytes)
 {
     const auto path = fromCodePage(pathBytes.c_str());
     if (!path)
-        return fail(env, "the model path is not valid text");
+        return fail(env, "the model path is not valid text: " + kx::solver::printable(pathBytes));
     std::ifstream in(*path, std::ios::binary);
     if (!in)
-        return fail(env, "cannot read the model file " + *path);
+        return fail(env, "cannot read the model file " + pathBytes);
     std::string text;
     char chunk[4096];
     while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
         text.append(chunk, static_cast<size_t>(in.gcount()));
         if (text.size() > kMaxModelBytes)
-            return fail(env, "the model file " + *path + " is larger than 1 MiB");
+            return fail(env, "the model file " + pathBytes + " is larger than 1 MiB");
     }
     if (in.bad())
-        return fail(env, "cannot read the model file " + *path);
+        return fail(env, "cannot read the model file " + pathBytes);
     env.model.reset();
     env.modelText = std::move(text);
     std::string why;
     env.model = kx::solver::parseModel(env.modelText, &why);
     if (!env.model)
-        return fail(env, "the model file " + *path + " cannot be parsed: " + why);
+        return fail(env, "the model file " + pathBytes + " cannot be parsed: " + why);
     return 0;
 }
 
@@ -199,7 +201,7 @@ int LSexecuteScriptLng(pLSenvLINGO handle, const char *script)
         } else if (line == "QUIT") {
             break;
         } else if (!line.empty()) {
-            result = fail(*env, "unknown command: " + line);
+            result = fail(*env, "unknown command: " + kx::solver::printable(line));
         }
         if (result != 0)
             return result;

@@ -2,6 +2,7 @@
 
 #include "optimise/lingd11/score_qp.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -48,14 +49,31 @@ bool number(std::istream &in, int &value)
     return true;
 }
 
+// The shortest text that reads back as v, so that a value just beyond a
+// bound shows why.
 std::string text(double v)
 {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.10g", v);
-    return buf;
+    const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+    return std::string(buf, end);
 }
 
 } // namespace
+
+std::string printable(const std::string &bytes)
+{
+    std::string out;
+    for (const unsigned char c : bytes) {
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+        }
+    }
+    return out;
+}
 
 int Model::lastEntry() const
 {
@@ -126,12 +144,12 @@ std::optional<Model> parseModel(const std::string &text, std::string *why)
                 if (hasTo && rest == words(kSubjectTo[k]))
                     found = k;
             if (found < 0)
-                return bad("unknown constraint: " + rest);
+                return bad("unknown constraint: " + printable(rest));
             subject[found] = true;
         } else if (key == "END") {
             ended = true;
         } else {
-            return bad("unknown keyword " + key);
+            return bad("unknown keyword " + printable(key));
         }
     }
     if (!m.passing || !m.limits || !m.fixed || !m.factor || !m.result)
@@ -162,15 +180,15 @@ std::optional<Solution> solve(const Model &m, const std::function<double(int)> &
         }
         return true;
     };
-    double passing[R][P], lower[R], upper[R], target[R], fixed[P];
+    ScoreRows rows;
     for (int r = 0; r < R; ++r) {
         const std::string row = " of row " + std::to_string(r + 1);
         for (int i = 0; i < P; ++i)
-            if (!read(m.passing + 7 * r + i, "passing of bin " + std::to_string(i + 1) + row, passing[r][i]))
+            if (!read(m.passing + 7 * r + i, "passing of bin " + std::to_string(i + 1) + row, rows.passing[r][i]))
                 return std::nullopt;
-        if (!read(m.limits + 3 * r, "lower limit" + row, lower[r]) ||
-            !read(m.limits + 3 * r + 1, "upper limit" + row, upper[r]) ||
-            !read(m.limits + 3 * r + 2, "target" + row, target[r]))
+        if (!read(m.limits + 3 * r, "lower limit" + row, rows.lower[r]) ||
+            !read(m.limits + 3 * r + 1, "upper limit" + row, rows.upper[r]) ||
+            !read(m.limits + 3 * r + 2, "target" + row, rows.target[r]))
             return std::nullopt;
     }
     const double factor = entry(m.factor);
@@ -182,45 +200,35 @@ std::optional<Solution> solve(const Model &m, const std::function<double(int)> &
         return refuse("the over-limit factor " + text(factor) + " is beyond the 1e6 that this library takes");
 
     // The unknown proportions are those handed as -1; the others are fixed.
-    ScoreRows rows;
-    int column[P];
+    int found = 0;
     double fixedSum = 0;
     for (int i = 0; i < P; ++i) {
-        if (!read(m.fixed + i, "proportion of bin " + std::to_string(i + 1), fixed[i]))
+        double v = 0;
+        if (!read(m.fixed + i, "proportion of bin " + std::to_string(i + 1), v))
             return std::nullopt;
-        if (fixed[i] == -1.0) {
-            column[rows.n++] = i;
-        } else if (fixed[i] < 0) {
-            return refuse("the fixed proportion of bin " + std::to_string(i + 1) + " is negative (" +
-                          text(fixed[i]) + ")");
+        if (v == -1.0) {
+            rows.found[i] = true;
+            ++found;
+        } else if (v < 0) {
+            return refuse("the fixed proportion of bin " + std::to_string(i + 1) + " is negative (" + text(v) + ")");
         } else {
-            fixedSum += fixed[i];
+            rows.fixed[i] = v;
+            fixedSum += v;
         }
     }
-    if (fixedSum > 100 + 1e-9 || (rows.n == 0 && fixedSum < 100 - 1e-9))
+    // The same test as the answer's below, on the same sum.
+    const double off = fixedSum - 100;
+    if (off > kSumTolerance || (found == 0 && off < -kSumTolerance))
         return refuse("the model is infeasible: the fixed proportions add up to " + text(fixedSum) +
-                      (rows.n == 0 ? ", not 100, and no proportion is to be found" : ", more than 100"));
-    rows.total = std::max(0.0, 100 - fixedSum);
+                      (found == 0 ? ", not 100, and no proportion is to be found" : ", more than 100"));
     rows.factor = factor;
-    double width[R];
     for (int r = 0; r < R; ++r) {
-        width[r] = upper[r] > lower[r] ? upper[r] - lower[r] : 1.0;
-        if (width[r] < kMinWidth)
-            return refuse("the design range of row " + std::to_string(r + 1) + " is " + text(width[r]) +
+        const double width = rows.upper[r] > rows.lower[r] ? rows.upper[r] - rows.lower[r] : 1.0;
+        if (width < kMinWidth)
+            return refuse("the design range of row " + std::to_string(r + 1) + " is " + text(width) +
                           " wide, narrower than the 1e-6 that this library takes");
-        rows.invWidth2[r] = 1 / (width[r] * width[r]);
-        rows.target[r] = target[r];
-        rows.lower[r] = lower[r];
-        rows.upper[r] = upper[r];
         rows.below[r] = m.weight[r][0];
         rows.above[r] = m.weight[r][1];
-        double base = 0;
-        for (int i = 0; i < P; ++i)
-            if (fixed[i] != -1.0)
-                base += passing[r][i] * fixed[i] / 100.0;
-        rows.base[r] = base;
-        for (int j = 0; j < rows.n; ++j)
-            rows.coef[r][j] = passing[r][column[j]] / 100.0;
     }
 
     const auto minimum = minimiseScore(rows, Caps{}, why);
@@ -231,30 +239,18 @@ std::optional<Solution> solve(const Model &m, const std::function<double(int)> &
     Solution s;
     s.steps = minimum->steps;
     s.gap = minimum->gap;
-    for (int i = 0; i < P; ++i)
-        s.proportions[i] = fixed[i];
-    for (int j = 0; j < rows.n; ++j) {
-        const double x = minimum->x[j];
-        if (!std::isfinite(x) || x < -1e-9)
-            return refuse("the solution is not valid: p(" + std::to_string(column[j] + 1) + ") = " + text(x));
-        s.proportions[column[j]] = std::max(0.0, x);
-    }
+    s.proportions = minimum->p;
     double sum = 0;
-    for (double p : s.proportions)
+    for (int i = 0; i < P; ++i) {
+        const double p = s.proportions[i];
+        if (!std::isfinite(p) || p < 0 || (!rows.found[i] && p != rows.fixed[i]))
+            return refuse("the solution is not valid: p(" + std::to_string(i + 1) + ") = " + text(p));
         sum += p;
-    if (!(std::fabs(sum - 100) <= 1e-9))
-        return refuse("the solution is not valid: the proportions add up to " + text(sum));
-    // The objective, term by term as the model states it.
-    double objective = 0;
-    for (int r = 0; r < R; ++r) {
-        double b = 0;
-        for (int i = 0; i < P; ++i)
-            b += passing[r][i] * s.proportions[i] / 100.0;
-        const double d = b - target[r];
-        const double weight = d < 0 ? m.weight[r][0] : m.weight[r][1];
-        const double shortfall = std::max(0.0, lower[r] - b), excess = std::max(0.0, b - upper[r]);
-        objective += (weight * d * d + factor * (shortfall * shortfall + excess * excess)) / (width[r] * width[r]);
     }
+    if (!(std::fabs(sum - 100) <= kSumTolerance))
+        return refuse("the solution is not valid: the proportions add up to " + text(sum));
+    // The objective, from the proportions as the model states it.
+    const double objective = scoreAt(rows, s.proportions);
     if (!std::isfinite(objective))
         return refuse("the solution is not valid: its objective is not finite");
     s.objective = objective;

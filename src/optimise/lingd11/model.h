@@ -29,6 +29,15 @@ struct Model {
 inline constexpr double kMaxValue = 1e6;
 inline constexpr double kMaxWeight = 1e6; // the factor and the weights
 inline constexpr double kMinWidth = 1e-6;
+// How far a sum of proportions may lie from 100, the same in the check of the
+// fixed ones before the solve and in the check of the answer: the difference
+// sum - 100, in double arithmetic, is at most this in size.
+inline constexpr double kSumTolerance = 1e-9;
+
+// Bytes of the model file or the script as a message quotes them: printable
+// ASCII as it is, any other byte (and the backslash) as \xNN, so that the log
+// stays text whatever a file holds.
+std::string printable(const std::string &bytes);
 
 // Reads the model text; empty with the reason when it is not a model.
 std::optional<Model> parseModel(const std::string &text, std::string *why);
@@ -43,8 +52,8 @@ struct Solution {
 
 // Solves the model on the entries (entry(k) is entry k). Empty with the
 // reason when an entry is refused, the model is infeasible or not convex, or
-// the solve reaches its caps (200 steps, 2 seconds) without a confirmed
-// optimum.
+// the solve reaches its caps (200 steps, 2 seconds) or ends without an
+// optimum confirmed within 1e-9 of its objective (score_qp.h).
 std::optional<Solution> solve(const Model &m, const std::function<double(int)> &entry, std::string *why);
 
 } // namespace kx::solver
