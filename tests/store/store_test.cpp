@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <set>
 
 using namespace kx;
@@ -393,7 +393,11 @@ TEST(Migration, EverythingOtherProgramsAddedComesAlongOrTheFileStaysAsItWas)
                 EXPECT_EQ(e.number(), kErrDatabase);
                 EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
                 // Said in the user's words, not in SQLite's English.
-                EXPECT_FALSE(std::regex_search(e.what(), std::regex("[a-z]{3}"))) << e.what();
+                const std::string said = e.what();
+                const auto lower = [](char ch) { return ch >= 'a' && ch <= 'z'; };
+                EXPECT_EQ(std::search_n(said.begin(), said.end(), 3, 0, [&](char ch, int) { return lower(ch); }),
+                          said.end())
+                    << said;
             }
             EXPECT_EQ(bytesOf(path), before);
             EXPECT_EQ(filesIn(dir), std::set<std::string>{"沥青配方表"});
