@@ -48,7 +48,8 @@ void BM_FillTemplateCopy(benchmark::State &state)
     for (auto _ : state) {
         // The copy is made anew each time, as the command makes it.
         const auto cells = kx::print::templateCells(t, kx::print::TemplateKind::Production);
-        if (kx::print::fillTemplateCopy(tpl, copy, cells) != kx::print::FillError::None)
+        const auto results = kx::print::templateResults(t);
+        if (kx::print::fillTemplateCopy(tpl, copy, cells, results) != kx::print::FillError::None)
             state.SkipWithError("fill failed");
     }
 }
