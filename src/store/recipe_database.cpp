@@ -380,6 +380,18 @@ void RecipeDatabase::run(sqlite3_stmt *st)
         fail(rc);
 }
 
+std::vector<int64_t> RecipeDatabase::keys(sqlite3_stmt *st)
+{
+    std::vector<int64_t> found;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        found.push_back(sqlite3_column_int64(st, 0));
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE)
+        fail(rc);
+    return found;
+}
+
 void RecipeDatabase::setColumns(int64_t key, const std::vector<std::pair<std::string, std::string>> &values)
 {
     // One UPDATE per table, for the columns of `values` kept there.
