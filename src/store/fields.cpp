@@ -78,7 +78,6 @@ const Tables &tables()
 
 } // namespace
 
-const std::vector<FieldRow> &fieldCatalogue() { return kCatalogue; }
 const std::vector<FieldElement> &fieldElements() { return tables().elements; }
 
 int fieldIndex(SheetField field, int row, int element)

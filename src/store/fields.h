@@ -84,9 +84,6 @@ struct FieldRow {
     bool undoable;       // held by the undo snapshots
 };
 
-// The catalogue, bound rows first in the order of the database's columns.
-const std::vector<FieldRow> &fieldCatalogue();
-
 // One element of a field: `row` 1..15 for the grid and 0 otherwise, `element`
 // the element index or -1 for a single control.
 struct FieldElement {

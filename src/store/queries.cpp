@@ -236,14 +236,7 @@ std::optional<long> findRow(RecipeDatabase &db, const Recordset &rs, const RowId
     sqlite3_stmt *st = db.statement(sql);
     for (size_t k = 0; k < id.size(); ++k)
         sqlite3_bind_text(st, static_cast<int>(k + 1), id[k].data(), static_cast<int>(id[k].size()), SQLITE_TRANSIENT);
-    std::unordered_set<int64_t> matches;
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-        matches.insert(sqlite3_column_int64(st, 0));
-    sqlite3_reset(st);
-    if (rc != SQLITE_DONE)
-        db.fail(rc);
-    return firstPosition(rs, std::vector<int64_t>(matches.begin(), matches.end()));
+    return firstPosition(rs, db.keys(st));
 }
 
 std::optional<long> firstPosition(const Recordset &rs, const std::vector<int64_t> &keys)

@@ -89,15 +89,13 @@ std::unique_ptr<RecipeDatabase> RecipeDatabase::open(const std::string &path)
     for (size_t i = 0; i < seen.size(); ++i)
         if (!seen[i])
             throw Failure(kErrDatabase, "数据库中的表 配方 缺少列 " + recipeColumns()[i]);
-    if (self->objectType(kRecipeTable) == "table") {
+    if (self->objectType(kRecipeTable) == "table")
         self->migrate();
-    } else if (self->objectType(kRecipeDataTable) != "table" || self->objectType(kRecipeQueryTable) != "table") {
+    else if (self->objectType(kRecipeDataTable) != "table" || self->objectType(kRecipeQueryTable) != "table")
         throw Failure(kErrDatabase, "数据库中的 配方 不是本程序的表");
-    } else {
-        // The file has moved already: a backup of the move that a kill left
-        // behind between its commit and the backup's removal goes now.
-        removeOwnBackups(self->path_);
-    }
+    // The file has moved, now or before: the backup of this move goes, and
+    // any that a move killed between its commit and that removal left behind.
+    removeOwnBackups(self->path_);
     try {
         self->ensureLayout();
         self->ensureSortIndexes();
@@ -219,8 +217,6 @@ void RecipeDatabase::migrate()
             std::filesystem::remove(backup, ec); // rolled back: the file is as it was
         throw Failure(errorNumberOf(e), std::string("数据库不能转换为新的格式,文件未改动: ") + e.what());
     }
-    // This backup and any that an interrupted move of this file left behind.
-    removeOwnBackups(path_);
 }
 
 void RecipeDatabase::makeLayout(const std::vector<SchemaObject> &objects)
@@ -378,6 +374,18 @@ void RecipeDatabase::run(sqlite3_stmt *st)
     sqlite3_reset(st);
     if (rc != SQLITE_DONE)
         fail(rc);
+}
+
+std::vector<int64_t> RecipeDatabase::keys(sqlite3_stmt *st)
+{
+    std::vector<int64_t> found;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        found.push_back(sqlite3_column_int64(st, 0));
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE)
+        fail(rc);
+    return found;
 }
 
 void RecipeDatabase::setColumns(int64_t key, const std::vector<std::pair<std::string, std::string>> &values)

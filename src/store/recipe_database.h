@@ -72,6 +72,8 @@ public:
     void deleteRow(int64_t key);
     // Steps `st` to its end and resets it; throws on failure.
     void run(sqlite3_stmt *st);
+    // The same, giving the first column of each row as a key, in row order.
+    std::vector<int64_t> keys(sqlite3_stmt *st);
 
     // Runs `work` in one transaction: committed when it returns, rolled back
     // when it throws (the exception goes on).

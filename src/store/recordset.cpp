@@ -12,14 +12,7 @@ Recordset::Recordset(RecipeDatabase &db) : db_(db) {}
 void Recordset::open(const std::string &source)
 {
     SourceQuery q = translateSource(source);
-    sqlite3_stmt *st = db_.statement(q.keysSql);
-    std::vector<int64_t> keys;
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-        keys.push_back(sqlite3_column_int64(st, 0));
-    sqlite3_reset(st);
-    if (rc != SQLITE_DONE)
-        db_.fail(rc);
+    std::vector<int64_t> keys = db_.keys(db_.statement(q.keysSql));
     if (!q.filterColumn.empty())
         keys = filtered(q, std::move(keys));
     RowTexts first;
@@ -38,14 +31,8 @@ void Recordset::open(const std::string &source)
 std::vector<int64_t> Recordset::filtered(const SourceQuery &q, std::vector<int64_t> keys)
 {
     const auto collect = [&](sqlite3_stmt *st) {
-        std::unordered_set<int64_t> kept;
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-            kept.insert(sqlite3_column_int64(st, 0));
-        sqlite3_reset(st);
-        if (rc != SQLITE_DONE)
-            db_.fail(rc);
-        return kept;
+        const std::vector<int64_t> found = db_.keys(st);
+        return std::unordered_set<int64_t>(found.begin(), found.end());
     };
     std::unordered_set<int64_t> kept;
     std::optional<std::string> value;
