@@ -634,15 +634,6 @@ Vec<DD> widened(const Vec<double> &x)
 
 } // namespace
 
-double scoreAt(const ScoreRows &rows, const std::array<double, kBins> &p)
-{
-    const Problem<DD> e = exactProblem(rows);
-    Vec<DD> x{};
-    for (int j = 0; j < e.n; ++j)
-        x[j] = p[e.bin[j]];
-    return toDouble(scoreOf(e, x));
-}
-
 std::optional<Minimum> minimiseScore(const ScoreRows &rows, const Caps &caps, std::string *why)
 {
     Budget budget{0, caps.steps, std::chrono::steady_clock::now() + caps.time};
