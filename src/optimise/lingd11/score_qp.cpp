@@ -537,18 +537,20 @@ struct Answer {
     DD value;
 };
 
+Vec<DD> widened(const Vec<double> &x)
+{
+    Vec<DD> e{};
+    for (int j = 0; j < kBins; ++j)
+        e[j] = x[j];
+    return e;
+}
+
 Answer roundedAnswer(const Problem<DD> &p, const Vec<DD> &x)
 {
     Vec<double> near{};
     for (int j = 0; j < p.n; ++j)
         near[j] = std::max(0.0, toDouble(x[j]));
-    auto valueOf = [&](const Vec<double> &v) {
-        Vec<DD> e{};
-        for (int j = 0; j < p.n; ++j)
-            e[j] = v[j];
-        return scoreOf(p, e);
-    };
-    Answer best{near, valueOf(near)};
+    Answer best{near, scoreOf(p, widened(near))};
     for (int k = 0; k < p.n; ++k) {
         if (!(near[k] > 0))
             continue;
@@ -560,7 +562,7 @@ Answer roundedAnswer(const Problem<DD> &p, const Vec<DD> &x)
         v[k] = toDouble(rest);
         if (!(v[k] >= 0))
             continue;
-        const DD value = valueOf(v);
+        const DD value = scoreOf(p, widened(v));
         if (value < best.value)
             best = {v, value};
     }
@@ -622,14 +624,6 @@ std::string number(double v)
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.3g", v);
     return buf;
-}
-
-Vec<DD> widened(const Vec<double> &x)
-{
-    Vec<DD> e{};
-    for (int j = 0; j < kBins; ++j)
-        e[j] = x[j];
-    return e;
 }
 
 } // namespace
