@@ -31,6 +31,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+std::string fileText(const fs::path &path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
 class SolverFolder : public ::testing::Test {
 protected:
     void SetUp() override
@@ -43,13 +51,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(root_); }
 
-    std::string log() const
-    {
-        std::ifstream in(fs::path(folder_) / "lingo.log");
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string log() const { return fileText(fs::path(folder_) / "lingo.log"); }
     void writeModel(const std::string &text) const { std::ofstream(fs::path(folder_) / "lng_jipei.lng") << text; }
 
     bool solve(const SheetTexts &sheet, const std::array<bool, 7> &ticked, LingoTables &tables)
@@ -311,10 +313,7 @@ TEST_F(SolverFolder, LogShowsScriptModelAndSolution)
 
 TEST_F(SolverFolder, FailuresReturnNonZeroAndSayWhy)
 {
-    std::ifstream in(KX_MODEL_FILE);
-    std::stringstream model;
-    model << in.rdbuf();
-    const std::string good = model.str();
+    const std::string good = fileText(KX_MODEL_FILE);
     auto replaced = [&](const std::string &from, const std::string &to) {
         std::string s = good;
         s.replace(s.find(from), from.size(), to);
@@ -442,12 +441,10 @@ TEST_F(SolverFolder, SheetsAtTheLimitsComeBackOptimal)
 // true minimum (inlimit_sheets.h), within 1e-9 of it or 1e-12 below 1e-3.
 TEST_F(SolverFolder, RowWeightsAtTheirLimits)
 {
-    std::ifstream in(KX_MODEL_FILE);
-    std::stringstream model;
-    model << in.rdbuf();
+    const std::string model = fileText(KX_MODEL_FILE);
     for (const auto &sheet : kx::testing::kWeightedSheets) {
         std::ostringstream text;
-        std::istringstream lines(model.str());
+        std::istringstream lines(model);
         for (std::string line; std::getline(lines, line);) {
             if (line.rfind("MINIMISE", 0) == 0)
                 for (int r = 0; r < 15; ++r)
@@ -505,10 +502,7 @@ TEST_F(SolverFolder, FixedSumBoundary)
 // crash or a success with invalid proportions.
 TEST_F(SolverFolder, InputsBeyondReasonAreSolvedOrRefused)
 {
-    std::ifstream in(KX_MODEL_FILE);
-    std::stringstream model;
-    model << in.rdbuf();
-    const std::string good = model.str();
+    const std::string good = fileText(KX_MODEL_FILE);
     const auto starter = lingoInputs(kx::testing::starterSheet(), {true, true, true, true, true, true, true});
     struct Case {
         const char *what;

@@ -249,12 +249,11 @@ std::optional<Solution> solve(const Model &m, const std::function<double(int)> &
     }
     if (!(std::fabs(sum - 100) <= kSumTolerance))
         return refuse("the solution is not valid: the proportions add up to " + text(sum));
-    // The objective, from the proportions as the model states it.
-    const double objective = scoreAt(rows, s.proportions);
-    if (!std::isfinite(objective))
+    // The objective, worked out in double-double from these very doubles.
+    if (!std::isfinite(minimum->value))
         return refuse("the solution is not valid: its objective is not finite");
-    s.objective = objective;
-    s.score = std::sqrt(objective / 15.0);
+    s.objective = minimum->value;
+    s.score = std::sqrt(s.objective / 15.0);
     return s;
 }
 

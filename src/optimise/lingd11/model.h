@@ -44,7 +44,7 @@ std::optional<Model> parseModel(const std::string &text, std::string *why);
 
 struct Solution {
     std::array<double, 7> proportions{}; // checked: finite, >= 0, the fixed ones as handed, adding up to 100
-    double objective = 0;                // the sum before the division by 15, recomputed from them
+    double objective = 0;                // the sum before the division by 15, worked out from them
     double score = 0;                    // its square root of the mean
     int steps = 0;                       // of the exact method
     double gap = 0;                      // the objective lies at most this far above the minimum

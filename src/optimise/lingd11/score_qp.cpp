@@ -537,18 +537,20 @@ struct Answer {
     DD value;
 };
 
+Vec<DD> widened(const Vec<double> &x)
+{
+    Vec<DD> e{};
+    for (int j = 0; j < kBins; ++j)
+        e[j] = x[j];
+    return e;
+}
+
 Answer roundedAnswer(const Problem<DD> &p, const Vec<DD> &x)
 {
     Vec<double> near{};
     for (int j = 0; j < p.n; ++j)
         near[j] = std::max(0.0, toDouble(x[j]));
-    auto valueOf = [&](const Vec<double> &v) {
-        Vec<DD> e{};
-        for (int j = 0; j < p.n; ++j)
-            e[j] = v[j];
-        return scoreOf(p, e);
-    };
-    Answer best{near, valueOf(near)};
+    Answer best{near, scoreOf(p, widened(near))};
     for (int k = 0; k < p.n; ++k) {
         if (!(near[k] > 0))
             continue;
@@ -560,7 +562,7 @@ Answer roundedAnswer(const Problem<DD> &p, const Vec<DD> &x)
         v[k] = toDouble(rest);
         if (!(v[k] >= 0))
             continue;
-        const DD value = valueOf(v);
+        const DD value = scoreOf(p, widened(v));
         if (value < best.value)
             best = {v, value};
     }
@@ -624,24 +626,7 @@ std::string number(double v)
     return buf;
 }
 
-Vec<DD> widened(const Vec<double> &x)
-{
-    Vec<DD> e{};
-    for (int j = 0; j < kBins; ++j)
-        e[j] = x[j];
-    return e;
-}
-
 } // namespace
-
-double scoreAt(const ScoreRows &rows, const std::array<double, kBins> &p)
-{
-    const Problem<DD> e = exactProblem(rows);
-    Vec<DD> x{};
-    for (int j = 0; j < e.n; ++j)
-        x[j] = p[e.bin[j]];
-    return toDouble(scoreOf(e, x));
-}
 
 std::optional<Minimum> minimiseScore(const ScoreRows &rows, const Caps &caps, std::string *why)
 {

@@ -45,13 +45,9 @@ struct ScoreRows {
     double factor = 0;                          // K >= 0
 };
 
-// The objective (the score's sum before the division by 15) at the
-// proportions p of all seven bins, in double-double, rounded at the end.
-double scoreAt(const ScoreRows &rows, const std::array<double, kBins> &p);
-
 struct Minimum {
     std::array<double, kBins> p{}; // every bin: the fixed ones as handed, the others >= 0
-    double value = 0;              // the objective there
+    double value = 0;              // the objective (the sum before the division by 15) at p, in double-double, rounded
     double gap = 0;                // value - minimum <= gap
     int steps = 0;
 };
