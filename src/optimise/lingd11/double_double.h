@@ -80,6 +80,5 @@ inline bool operator>=(DD a, DD b) { return b <= a; }
 inline DD fabs(DD a) { return a.hi < 0 ? -a : a; }
 inline double fabs(double a) { return std::fabs(a); }
 inline double toDouble(DD a) { return a.hi + a.lo; }
-inline double toDouble(double a) { return a; }
 
 } // namespace kx::solver
