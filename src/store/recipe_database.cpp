@@ -134,15 +134,10 @@ std::string RecipeDatabase::unmovableReason(const std::vector<TableColumn> &old)
 std::string RecipeDatabase::whatNeeds(const char *column)
 {
     // SQLite refuses to drop a column that an index or a constraint of its table needs.
-    sqlite3_stmt *st = statement("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 AND "
-                                 "instr(sql, ?2) > 0");
-    sqlite3_bind_text(st, 1, kRecipeDataTable, -1, SQLITE_STATIC);
-    sqlite3_bind_text(st, 2, column, -1, SQLITE_STATIC);
-    const int rc = sqlite3_step(st);
-    const std::string index = rc == SQLITE_ROW ? reinterpret_cast<const char *>(sqlite3_column_text(st, 0)) : "";
-    sqlite3_reset(st);
-    if (!index.empty())
-        return "索引“" + index + "”用到列 " + column + ",新的格式中无法保留它";
+    if (const auto index = firstText("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 AND "
+                                     "instr(sql, ?2) > 0",
+                                     kRecipeDataTable, column))
+        return "索引“" + *index + "”用到列 " + column + ",新的格式中无法保留它";
     return "表 配方 的约束(CHECK、UNIQUE 或生成列)用到列 " + std::string(column) + ",新的格式中无法保留它";
 }
 
@@ -156,17 +151,11 @@ void RecipeDatabase::migrate()
     // alone; they now read and write the view. The file keeps the rollback
     // journal: one in WAL mode leaves it first, which writes the log's
     // recipes into the file, so that the copy holds them too.
-    const auto journalMode = [&](const char *sql) {
-        sqlite3_stmt *st = statement(sql);
-        const int rc = sqlite3_step(st);
-        const auto *text = rc == SQLITE_ROW ? reinterpret_cast<const char *>(sqlite3_column_text(st, 0)) : nullptr;
-        std::string mode = text ? asciiLower(text) : "";
-        sqlite3_reset(st);
-        return mode;
-    };
-    const bool wal = journalMode("PRAGMA journal_mode") == "wal";
+    const auto journalMode = [&](const char *sql) { return asciiLower(firstText(sql).value_or("")); };
+    bool wal = false;
     std::string backup;
     try {
+        wal = journalMode("PRAGMA journal_mode") == "wal";
         if (wal && journalMode("PRAGMA journal_mode = DELETE") != "delete")
             throw failureOf(SQLITE_BUSY, {});
         exec("BEGIN EXCLUSIVE");
@@ -312,10 +301,13 @@ void RecipeDatabase::ensureSortIndexes()
     exec("CREATE INDEX IF NOT EXISTS " + q("检索") + " ON " + data + " (" + cols + ")");
 }
 
-std::optional<std::string> RecipeDatabase::firstText(const char *sql, const char *value)
+std::optional<std::string> RecipeDatabase::firstText(const char *sql, const char *value, const char *second)
 {
     sqlite3_stmt *st = statement(sql);
-    sqlite3_bind_text(st, 1, value, -1, SQLITE_STATIC);
+    if (value)
+        sqlite3_bind_text(st, 1, value, -1, SQLITE_STATIC);
+    if (second)
+        sqlite3_bind_text(st, 2, second, -1, SQLITE_STATIC);
     const int rc = sqlite3_step(st);
     std::optional<std::string> found;
     if (rc == SQLITE_ROW) {

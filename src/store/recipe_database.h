@@ -54,9 +54,11 @@ public:
     std::string objectType(const char *name);
     // The SQL text that made the schema object `name`, empty when there is none.
     std::string schemaSql(const char *name);
-    // The first column of the first row of `sql` run with `value` bound to
-    // its one parameter (NULL as empty); nothing when there is no row.
-    std::optional<std::string> firstText(const char *sql, const char *value);
+    // The first column of the first row of `sql` run with `value` and
+    // `second` bound to its parameters, where given (NULL as empty); nothing
+    // when there is no row.
+    std::optional<std::string> firstText(const char *sql, const char *value = nullptr,
+                                         const char *second = nullptr);
 
     // Runs `sql` (our own text, no values) and throws on failure.
     void exec(const std::string &sql);
