@@ -22,6 +22,7 @@ enum ErrorNumber : int {
     kErrReadOnly = 3027,        // the database cannot be written
     kErrBusy = 3218,            // another program holds the database's lock: try again
     kErrBadSource = 3131,       // a record source text that cannot be run
+    kErrChangedElsewhere = 3197, // the row changed in the file since it was read: not written
 };
 
 class Failure : public std::runtime_error {

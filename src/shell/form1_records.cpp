@@ -456,11 +456,24 @@ void Form1::baocun_Click()
     Busy busy(*this);
     skip([&] { pause(0.1, QStringLiteral("  正在保存,请稍侯...")); });
     // 5., 6. A row that cannot be stored stays pending with every value, in
-    // edit mode, so that the user can save again or cancel.
+    // edit mode, so that the user can save again or cancel. So does one that
+    // another program saved since it was read, unless the user chooses to
+    // replace what that program saved.
     RowIdentity id;
     try {
         id = rowIdentity(sheet_->boundTexts());
-        data1()->UpdateRecord();
+        for (;;) {
+            try {
+                data1()->UpdateRecord();
+                break;
+            } catch (const Failure &e) {
+                if (e.number() != kErrChangedElsewhere)
+                    throw;
+                if (!dialogs().yesNo(changedElsewhereQuestion()))
+                    return;
+                data1()->recordset().replaceStored();
+            }
+        }
     } catch (const std::exception &e) {
         dialogs().message(QStringLiteral("保存_出现错误!错误号:") + QString::number(errorNumberOf(e)));
         return;
@@ -484,6 +497,20 @@ void Form1::baocun_Click()
                 rs.MoveLast();
         });
     }
+}
+
+QString Form1::changedElsewhereQuestion()
+{
+    // The recipe as this window read it: its number and type.
+    Recordset &rs = data1()->recordset();
+    const QString number = QString::fromStdString(rs.Field("配方编号")).trimmed();
+    const QString type = QString::fromStdString(rs.Field("沥青型号")).trimmed();
+    QString name = QStringLiteral("配方 ") + number;
+    if (!type.isEmpty())
+        name += QStringLiteral(" (") + type + QStringLiteral(")");
+    return name + QStringLiteral(" 在您修改期间已被另一个程序改过并保存.\n\n"
+                                 "是: 用您的修改替换已保存的配方\n"
+                                 "否: 保留已保存的配方,您的修改仍在屏幕上,可以继续修改或取消");
 }
 
 void Form1::quxiao_Click()

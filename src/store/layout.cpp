@@ -129,6 +129,13 @@ std::string queryTableSql(const std::string &valueColumn, const std::string &typ
            valueColumn + ", " + q(kQueryTypeColumn) + " " + typeColumn + ")";
 }
 
+std::vector<std::string> writesTableSql()
+{
+    const std::string writes = q(kRecipeWritesTable);
+    return {"CREATE TABLE IF NOT EXISTS " + writes + " (\"id\" INTEGER PRIMARY KEY, \"次序\" INTEGER NOT NULL)",
+            "CREATE INDEX IF NOT EXISTS " + q("配方改写次序") + " ON " + writes + " (\"次序\")"};
+}
+
 std::string queryColumnDeclaration(const TableColumn &c)
 {
     std::string sql = affinityName(c.type);
@@ -205,6 +212,23 @@ std::vector<SchemaObject> layoutObjects(const std::vector<TableColumn> &dataColu
     const std::string insertKey = rowidTaken ? "new.\"id\"" : "coalesce(new.\"id\", new.\"rowid\")";
     const std::string newKey =
         rowidTaken ? "new.\"id\"" : "CASE WHEN new.\"rowid\" IS NOT old.\"rowid\" THEN new.\"rowid\" ELSE new.\"id\" END";
+    // An UPDATE through the view visits its rows one after the other, and
+    // old."_rowid_" (or old."oid") counts them from 1: each row's place in its
+    // statement. The keys a statement has written are kept with that place
+    // in 配方改写, so that the statement knows when it moves a row onto a key
+    // it wrote itself (UPDATE OR REPLACE ... SET id = 9 over several rows); a
+    // place at or below one kept there starts a new statement, whose first
+    // step drops what the one before it kept.
+    std::string place;
+    for (const char *alias : {"_rowid_", "oid"}) {
+        const bool taken = std::any_of(others.begin(), others.end(),
+                                       [&](const TableColumn *c) { return asciiLower(c->name) == alias; });
+        if (!taken) {
+            place = "old." + q(alias);
+            break;
+        }
+    }
+    const std::string writes = q(kRecipeWritesTable);
 
     std::vector<SchemaObject> objects;
     const auto add = [&](const char *name, std::string sql) { objects.push_back({name, std::move(sql)}); };
@@ -231,10 +255,33 @@ std::vector<SchemaObject> layoutObjects(const std::vector<TableColumn> &dataColu
         "SELECT RAISE(ABORT, '配方: 这条语句要改的一行已被它自己改过(如 UPDATE OR REPLACE 把几个键一起移动或互换),"
         "结果会与普通表不同,没有做任何改动') FROM " + data + " AS d LEFT JOIN " + query +
         " AS q ON q.\"id\" = d.\"id\" WHERE d.\"id\" = old.\"id\" AND (" + stored + ") IS NOT (" + read + "); ";
-    add("配方_修改", "CREATE TRIGGER " + q("配方_修改") + " INSTEAD OF UPDATE ON " + view + " BEGIN " + refuseChanged +
-                         "UPDATE " + data + " SET \"id\" = " + newKey + assign + " WHERE \"id\" = old.\"id\"; UPDATE " +
-                         query + " SET " + v + " = new." + v + ", " + t + " = new." + t +
-                         " WHERE changes() > 0 AND \"id\" = " + newKey + "; END");
+    std::string forget, refuseWritten, keep;
+    if (!place.empty()) {
+        forget = "DELETE FROM " + writes + " WHERE \"次序\" >= " + place + "; ";
+        refuseWritten = "SELECT RAISE(ABORT, '配方: 这条语句要把一行移到它自己已写过的键上(如 UPDATE OR REPLACE 把几行移到同一个键),"
+                        "结果会与普通表不同,没有做任何改动') FROM " + writes + " WHERE \"id\" = " + newKey + "; ";
+        // Written only when the recipe's row was, as the query row below.
+        keep = "INSERT INTO " + writes + " (\"id\", \"次序\") SELECT " + newKey + ", " + place + " WHERE changes() > 0; ";
+    }
+    add("配方_修改", "CREATE TRIGGER " + q("配方_修改") + " INSTEAD OF UPDATE ON " + view + " BEGIN " + forget +
+                         refuseChanged + refuseWritten + "UPDATE " + data + " SET \"id\" = " + newKey + assign +
+                         " WHERE \"id\" = old.\"id\"; " + keep + "UPDATE " + query + " SET " + v + " = new." + v + ", " +
+                         t + " = new." + t + " WHERE changes() > 0 AND \"id\" = " + newKey + "; END");
+    if (!rowidTaken) {
+        // A table takes the key from whichever of "rowid" and "id" its SET
+        // assigns last; a trigger sees only the values, not their order. A
+        // trigger OF a column runs only when the SET assigns that column, and
+        // where the other key column then changed as well, to another value,
+        // the statement is refused.
+        const std::string refuseBoth = "SELECT RAISE(ABORT, '配方: 这条语句给 rowid 和 id 赋了不同的值,普通表取后赋的那个,"
+                                       "这里无法得知先后,没有做任何改动'); END";
+        add("配方_改rowid", "CREATE TRIGGER " + q("配方_改rowid") + " INSTEAD OF UPDATE OF \"rowid\" ON " + view +
+                                " WHEN new.\"id\" IS NOT old.\"id\" AND new.\"id\" IS NOT new.\"rowid\" BEGIN " +
+                                refuseBoth);
+        add("配方_改id", "CREATE TRIGGER " + q("配方_改id") + " INSTEAD OF UPDATE OF \"id\" ON " + view +
+                             " WHEN new.\"rowid\" IS NOT old.\"rowid\" AND new.\"rowid\" IS NOT new.\"id\" BEGIN " +
+                             refuseBoth);
+    }
     add("配方_删除", "CREATE TRIGGER " + q("配方_删除") + " INSTEAD OF DELETE ON " + view + " BEGIN DELETE FROM " +
                          data + " WHERE \"id\" = old.\"id\"; END");
     return objects;

@@ -120,7 +120,7 @@ std::string RecipeDatabase::unmovableReason(const std::vector<TableColumn> &old)
     // A key that is not the row number has an index of its own: new recipes would get no key.
     if (first("SELECT name FROM pragma_index_list(?1) WHERE origin = 'pk'"))
         return "表 配方 的键 id 不是行号(例如声明为 INTEGER PRIMARY KEY DESC),新的格式中无法保留它";
-    for (const char *name : {kRecipeDataTable, kRecipeQueryTable})
+    for (const char *name : {kRecipeDataTable, kRecipeQueryTable, kRecipeWritesTable})
         if (firstText("SELECT type FROM sqlite_master WHERE name = ?1", name))
             return std::string("文件中已有名为“") + name + "”的表或索引,新的格式要用这个名字";
     if (auto trigger = first("SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ?1"))
@@ -227,6 +227,8 @@ void RecipeDatabase::makeLayout(const std::vector<SchemaObject> &objects)
         fail(rc);
     for (const auto &o : objects)
         exec(o.name == kRecipeTable ? "DROP VIEW IF EXISTS " + q(o.name) : "DROP TRIGGER IF EXISTS " + q(o.name));
+    for (const auto &sql : writesTableSql())
+        exec(sql);
     for (const auto &o : objects)
         exec(o.sql);
     for (const auto &sql : others)
@@ -245,7 +247,7 @@ void RecipeDatabase::ensureLayout()
     // Files of earlier versions, and files whose 配方数据 gained a column
     // since, get the view and triggers of this version.
     const auto objects = currentLayout();
-    bool current = true;
+    bool current = objectType(kRecipeWritesTable) == "table";
     for (const auto &o : objects)
         current = current && schemaSql(o.name.c_str()) == o.sql;
     if (!current)

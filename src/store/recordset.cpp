@@ -127,6 +127,8 @@ bool Recordset::Bof() const { return keys_.empty() || pos_ < 0; }
 
 void Recordset::changed()
 {
+    // Another row is current: what a refused save of the one before found goes.
+    storedElsewhere_.clear();
     if (onChanged_)
         onChanged_();
 }
@@ -319,22 +321,38 @@ void Recordset::UpdateRecord(const std::vector<std::string> &bound)
             s += (i ? ", " : "") + quoteIdentifier(c[i].column) + " = ?";
         return s + " WHERE \"id\" = ?";
     }();
-    sqlite3_stmt *st = db_.statement(sql);
-    for (size_t i = 0; i < bound.size(); ++i)
-        sqlite3_bind_text(st, static_cast<int>(i + 1), bound[i].data(), static_cast<int>(bound[i].size()),
-                          SQLITE_TRANSIENT);
-    sqlite3_bind_int64(st, static_cast<int>(bound.size() + 1), keys_[pos_]);
-    int rc = sqlite3_step(st);
-    sqlite3_reset(st);
-    if (rc != SQLITE_DONE)
-        db_.fail(rc); // the row stays open for change
-    if (sqlite3_changes(db_.handle()) == 0)
-        throw Failure(kErrNoCurrentRecord, "the row was deleted");
+    // The row is written only over the values this record set read: what
+    // another program saved since then is never replaced unasked. Reading
+    // and writing hold the write lock throughout, so that nothing slips in
+    // between. On any failure the row stays open for change.
+    const int64_t key = keys_[pos_];
+    storedElsewhere_.clear();
+    db_.transaction([&] {
+        RowTexts stored = readRow(key); // a row another program deleted fails here
+        if (!std::equal(row_.begin(), row_.begin() + kBoundColumnCount, stored.begin())) {
+            storedElsewhere_ = std::move(stored);
+            throw Failure(kErrChangedElsewhere, "the row changed in the file since it was read");
+        }
+        sqlite3_stmt *st = db_.statement(sql);
+        for (size_t i = 0; i < bound.size(); ++i)
+            sqlite3_bind_text(st, static_cast<int>(i + 1), bound[i].data(), static_cast<int>(bound[i].size()),
+                              SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st, static_cast<int>(bound.size() + 1), key);
+        db_.run(st);
+    });
     db_.committed();
     for (size_t i = 0; i < bound.size(); ++i)
         row_[i] = bound[i];
     mode_ = EditMode::None;
     dirty_.assign(recipeColumns().size(), false);
+}
+
+void Recordset::replaceStored()
+{
+    if (storedElsewhere_.empty() || mode_ != EditMode::Edit)
+        return;
+    std::copy(storedElsewhere_.begin(), storedElsewhere_.begin() + kBoundColumnCount, row_.begin());
+    storedElsewhere_.clear();
 }
 
 void Recordset::Delete()

@@ -49,8 +49,14 @@ public:
     void Update();
     // Stores `bound` (216 texts, boundColumns() order) into the current row,
     // or inserts them after AddNew. On failure nothing is written and the row
-    // stays pending.
+    // stays pending. A row whose bound values changed in the file since this
+    // record set read them (another program saved it meanwhile) is not
+    // written over: that throws Failure(kErrChangedElsewhere), and
+    // replaceStored() then lets the next UpdateRecord write over the version
+    // the file held at that moment, and only that one. The check and the
+    // write are one transaction.
     void UpdateRecord(const std::vector<std::string> &bound);
+    void replaceStored();
     // Deletes the current row; no row is current until the next move, and
     // MoveNext then lands on the row that followed it.
     void Delete();
@@ -82,6 +88,7 @@ private:
     bool deleted_ = false;
     EditMode mode_ = EditMode::None;
     RowTexts row_;
+    RowTexts storedElsewhere_; // what the file held when UpdateRecord found the row changed
     std::vector<bool> dirty_;
     std::function<void()> onChanged_;
 };

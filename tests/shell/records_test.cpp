@@ -418,6 +418,60 @@ TEST_F(SaveAndCancel, FailedSaveKeepsEditModeAndEveryValue)
     EXPECT_EQ(column(folder().db(), "SELECT \"6号1\" FROM 配方 WHERE 配方编号 = '2'"), std::vector<std::string>{"42"});
 }
 
+// A second copy of the program saves the recipe this window has open for
+// change: the save asks before it writes over that, and keeps the edit when
+// told to keep what is saved.
+TEST_F(SaveAndCancel, SaveOfARecipeAnotherCopySavedMeanwhileAsksBeforeReplacingIt)
+{
+    RowSpec three = recipe("3", " AC-13", "2020", "01", "01");
+    three["价格1"] = "92";
+    Form1 &f = open("twocopies", {three});
+    const auto prices = [&] { return query(folder().db(), "SELECT 价格1, 价格2 FROM 配方").at(0); };
+    // The other copy, through the same store: it changes 1#'s price to 93.
+    const auto otherCopySaves = [&](const std::string &price) {
+        auto db = RecipeDatabase::open(folder().db());
+        Recordset rs(*db);
+        rs.open("配方");
+        rs.Edit();
+        std::vector<std::string> bound(rs.current().begin(), rs.current().begin() + kBoundColumnCount);
+        bound[boundIndexOf("jiage", 1)] = price;
+        rs.UpdateRecord(bound);
+    };
+    const QString question = QStringLiteral("配方 3 (AC-13) 在您修改期间已被另一个程序改过并保存.\n\n"
+                                            "是: 用您的修改替换已保存的配方\n"
+                                            "否: 保留已保存的配方,您的修改仍在屏幕上,可以继续修改或取消");
+    dialogs.expectYesNo("确实要_修改_吗?", true);
+    f.bianji_Click(3);
+    set(f, "jiage", 2, "96");
+    otherCopySaves("93");
+    // Kept: nothing written, still editing, the typed price on screen.
+    dialogs.expectYesNo("确实要_保存_吗?", true).expectYesNo(question, false);
+    f.baocun_Click();
+    EXPECT_TRUE(dialogs.allAnswered());
+    EXPECT_TRUE(f.editMode());
+    EXPECT_EQ(text(f, "jiage", 2), "96");
+    EXPECT_TRUE(f.timer("Timer1")->isActive());
+    EXPECT_EQ(prices(), (std::vector<std::string>{"93", ""}));
+    // Asked again, and replaced: the window's sheet is what the file holds.
+    dialogs.expectYesNo("确实要_保存_吗?", true).expectYesNo(question, true);
+    f.baocun_Click();
+    EXPECT_TRUE(dialogs.allAnswered());
+    EXPECT_FALSE(f.editMode());
+    EXPECT_EQ(prices(), (std::vector<std::string>{"92", "96"}));
+    // Cancel after a kept save shows what the other copy saved.
+    dialogs.expectYesNo("确实要_修改_吗?", true);
+    f.bianji_Click(3);
+    set(f, "jiage", 2, "97");
+    otherCopySaves("94");
+    dialogs.expectYesNo("确实要_保存_吗?", true).expectYesNo(question, false).expectYesNo("确实要_取消_吗?", true);
+    f.baocun_Click();
+    f.quxiao_Click();
+    EXPECT_TRUE(dialogs.allAnswered());
+    EXPECT_FALSE(f.editMode());
+    EXPECT_EQ(text(f, "jiage", 1), "94");
+    EXPECT_EQ(text(f, "jiage", 2), "96");
+}
+
 TEST_F(SaveAndCancel, CancelledAddLeavesNoRowAndShowsTheRowBefore)
 {
     Form1 &f = open("cancel", {recipe("1", "AC-13", "2020", "01", "01"), recipe("2", "AC-16", "2021", "01", "01"),

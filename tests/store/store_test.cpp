@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
 
 using namespace kx;
@@ -173,6 +174,76 @@ TEST(RecordsetSave, ACommittedInsertIsSavedEvenWhenTheFileIsLockedRightAfter)
     }
     EXPECT_EQ(numbers(), (std::vector<std::string>{"1", "2b", "3b"}));
     sqlite3_close(other);
+}
+
+// Two copies of the program on one file, each with its own connection and
+// record set: a save writes over only what its copy read.
+TEST(RecordsetSave, ASaveNeverWritesOverWhatAnotherCopySavedSinceItRead)
+{
+    const auto dir = freshDir("twocopies");
+    const auto path = (dir / "沥青配方表").string();
+    makeDb(path, {{{"配方编号", "3"}, {"价格1", "92"}, {"价格2", "90"}}, {{"配方编号", "4"}}});
+    const int price1 = boundIndexOf("jiage", 1), price2 = boundIndexOf("jiage", 2);
+    struct Copy {
+        std::unique_ptr<RecipeDatabase> db;
+        std::unique_ptr<Recordset> rs;
+        explicit Copy(const std::string &path) : db(RecipeDatabase::open(path)), rs(std::make_unique<Recordset>(*db))
+        {
+            rs->open("配方");
+        }
+        // Opens the first recipe for change and saves it with `column` set to `value`.
+        void save(int column, const std::string &value)
+        {
+            rs->Edit();
+            std::vector<std::string> bound(rs->current().begin(), rs->current().begin() + kBoundColumnCount);
+            bound[column] = value;
+            rs->UpdateRecord(bound);
+        }
+    };
+    const auto stored = [&] {
+        Copy reader(path);
+        return reader.rs->Field("价格1") + " " + reader.rs->Field("价格2");
+    };
+    Copy a(path), b(path);
+    // Nothing else touched the row: saved as always, and saved again.
+    b.save(price1, "93");
+    b.save(price1, "94");
+    EXPECT_EQ(stored(), "94 90");
+    // A read the row before B's saves: its save is refused, writes nothing and keeps the edit open.
+    try {
+        a.save(price2, "96");
+        ADD_FAILURE() << "wrote over another copy's save";
+    } catch (const Failure &e) {
+        EXPECT_EQ(e.number(), kErrChangedElsewhere);
+    }
+    EXPECT_EQ(a.rs->editMode(), Recordset::EditMode::Edit);
+    EXPECT_EQ(stored(), "94 90");
+    // Chosen to replace: the version found then is written over; one saved
+    // after that is found again.
+    std::vector<std::string> bound(a.rs->current().begin(), a.rs->current().begin() + kBoundColumnCount);
+    bound[price2] = "96";
+    a.rs->replaceStored();
+    b.save(price1, "95");
+    EXPECT_THROW(a.rs->UpdateRecord(bound), Failure);
+    a.rs->replaceStored();
+    a.rs->UpdateRecord(bound);
+    EXPECT_EQ(a.rs->editMode(), Recordset::EditMode::None);
+    EXPECT_EQ(stored(), "92 96");
+    // What A read after its own save is what the file holds: it saves again unasked.
+    a.save(price1, "97");
+    EXPECT_EQ(stored(), "97 96");
+    // B deleted the recipe A has open: A's save fails as for a missing row and keeps the edit open.
+    b.rs->Delete();
+    try {
+        a.save(price1, "98");
+        ADD_FAILURE() << "saved a deleted row";
+    } catch (const Failure &e) {
+        EXPECT_EQ(e.number(), kErrNoCurrentRecord);
+    }
+    EXPECT_EQ(a.rs->editMode(), Recordset::EditMode::Edit);
+    Copy reader(path);
+    EXPECT_EQ(reader.rs->RecordCount(), 1);
+    EXPECT_EQ(reader.rs->Field("配方编号"), "4");
 }
 
 namespace {
@@ -536,12 +607,14 @@ TEST(Layout, KeyChangesIgnoredRowsAndRowidThroughTheViewActAsOnATable)
 
 // Statements that move several keys at once, through 配方 beside a plain
 // table of the same rows: the view leaves what the table leaves, or refuses
-// the statement and changes nothing.
+// the statement and changes nothing. The view visits the rows of a filter on
+// 沥青型号 in the order of its index, the other way round to the table.
 TEST(Layout, KeysMovedByOneStatementThroughTheViewLeaveWhatATableLeaves)
 {
     const struct {
         const char *sql; // "{}" stands for the table written
         bool refused;
+        bool failsOnBoth = false; // a constraint fails on the table too, after the rows before it
     } cases[] = {
         {"UPDATE OR REPLACE {} SET id = id + 1 WHERE id <= 5", true},
         {"UPDATE OR REPLACE {} SET id = CASE id WHEN 1 THEN 3 WHEN 3 THEN 1 END WHERE id IN (1, 3)", true},
@@ -549,30 +622,44 @@ TEST(Layout, KeysMovedByOneStatementThroughTheViewLeaveWhatATableLeaves)
         {"UPDATE OR REPLACE {} SET id = id + 10 WHERE id <= 5", false},
         {"UPDATE OR IGNORE {} SET id = id + 1 WHERE id <= 5", false},
         {"UPDATE OR REPLACE {} SET 配方编号 = 'x' || 配方编号, 查询值 = 'q'", false},
+        // Several rows onto one key: the table keeps the last it visits.
+        {"UPDATE OR REPLACE {} SET id = 9 WHERE 沥青型号 > ''", true},
+        {"UPDATE OR IGNORE {} SET id = 9 WHERE 沥青型号 > ''", true},
+        {"UPDATE OR REPLACE {} SET id = 2, 配方编号 = 'x' WHERE id IN (1, 2)", true},
+        {"UPDATE OR REPLACE {} SET id = 2, 配方编号 = 'x' WHERE 沥青型号 IN ('AC-19', 'AC-18')", true},
+        {"UPDATE OR REPLACE {} SET id = 9 WHERE 沥青型号 = 'AC-17'", false},
+        // Both key columns set: the table takes the one assigned last.
+        {"UPDATE OR REPLACE {} SET rowid = 2, id = 3 WHERE id = 1", true},
+        {"UPDATE {} SET id = 7, rowid = 3 WHERE id = 3", true},
+        {"UPDATE {} SET rowid = 7, id = 3 WHERE id = 3", true},
+        {"UPDATE {} SET rowid = 8, id = 8 WHERE id = 2", false},
+        {"UPDATE {} SET rowid = 8, 配方编号 = 'r' WHERE id = 2", false},
+        {"UPDATE OR FAIL {} SET id = CASE id WHEN 1 THEN 10 ELSE 3 END WHERE id <= 2", false, true},
     };
     std::vector<RowSpec> recipes;
     for (int i = 1; i <= 6; ++i)
-        recipes.push_back({{"配方编号", "orig" + std::to_string(i)}, {"查询值", std::to_string(i)}});
+        recipes.push_back({{"配方编号", "orig" + std::to_string(i)}, {"查询值", std::to_string(i)},
+                           {"沥青型号", "AC-" + std::to_string(20 - i)}});
     for (const auto &c : cases) {
         SCOPED_TRACE(c.sql);
         const auto dir = freshDir("viewmoves");
         const auto path = (dir / "沥青配方表").string();
         makeDb(path, recipes);
         OtherProgram other(path);
-        ASSERT_EQ(other.exec("CREATE TABLE 平表 (id INTEGER PRIMARY KEY, 配方编号 TEXT, 查询值 TEXT);"
-                             "INSERT INTO 平表 SELECT id, 配方编号, 查询值 FROM 配方"),
+        ASSERT_EQ(other.exec("CREATE TABLE 平表 (id INTEGER PRIMARY KEY, 配方编号 TEXT, 查询值 TEXT, 沥青型号 TEXT);"
+                             "INSERT INTO 平表 SELECT id, 配方编号, 查询值, 沥青型号 FROM 配方"),
                   "");
         const auto on = [&](const char *table) {
             std::string sql = c.sql;
             return sql.replace(sql.find("{}"), 2, table);
         };
         const auto rows = [&](const char *table) {
-            return other.rows(std::string("SELECT id, 配方编号, 查询值 FROM ") + table + " ORDER BY id");
+            return other.rows(std::string("SELECT id, 配方编号, 查询值, 沥青型号 FROM ") + table + " ORDER BY id");
         };
         const Rows before = rows("配方");
-        ASSERT_EQ(other.exec(on("平表")), "");
+        EXPECT_EQ(!other.exec(on("平表")).empty(), c.failsOnBoth);
         const std::string error = other.exec(on("配方"));
-        EXPECT_EQ(!error.empty(), c.refused) << error;
+        EXPECT_EQ(!error.empty(), c.refused || c.failsOnBoth) << error;
         EXPECT_EQ(rows("配方"), c.refused ? before : rows("平表"));
         // Each recipe kept its one query row.
         EXPECT_EQ(other.rows("SELECT id FROM 配方查询 ORDER BY id"), other.rows("SELECT id FROM 配方数据 ORDER BY id"));
