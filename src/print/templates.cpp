@@ -21,6 +21,13 @@ namespace {
 constexpr const char *kSheet = "级配";
 constexpr int kBlendCol = 10; // J: the blend of rows 4 to 18, the total in J19
 constexpr int kShareRow = 19; // the proportions / 100 in C19:I19
+// Hidden columns of our own beside each passing percentage of bin i (column
+// 2 + i): its text as written in column kCopyCol + i (P to V), and in column
+// kReadCol + i (W to AC) the number the main window reads from that text by
+// its leading-number rule. A spreadsheet's VALUE reads many texts otherwise
+// ("7 5", "3,5", "45%", "1/2" as a date) or not at all ("12abc").
+constexpr int kCopyCol = 15;
+constexpr int kReadCol = 22;
 
 // The template works the blend out as the main window does: each passing
 // percentage times its bin's proportion, added up in bin order, divided by
@@ -77,12 +84,18 @@ std::string totalFormula() { return fifteenDigits(kSumName); }
 // n + 0.5. Both subtractions are exact, and where x is not on the half, the
 // first leaves a number that differs from 2^-20 by at least 2^-33 of it, far
 // more than the tolerance with which spreadsheets take numbers for equal.
+//
+// A passing percentage counts with the number the window read from it while
+// the cell still holds the text that was written; a text typed into the copy
+// afterwards is read by VALUE, 0 where VALUE cannot read it.
 std::string blendFormula(int row)
 {
     std::string sum;
-    for (int i = 1; i <= 7; ++i)
-        sum += (i > 1 ? "+" : "") + std::string("IFERROR(VALUE(") + columnName(2 + i) + std::to_string(row) + "),0)*" +
-               proportionName(i);
+    for (int i = 1; i <= 7; ++i) {
+        const std::string r = std::to_string(row), passing = columnName(2 + i) + r;
+        sum += (i > 1 ? "+" : "") + std::string("IF(EXACT(") + passing + "," + columnName(kCopyCol + i) + r + ")," +
+               columnName(kReadCol + i) + r + ",IFERROR(VALUE(" + passing + "),0))*" + proportionName(i);
+    }
     const std::string x = "(" + sum + ")/" + kDivisorName + "*10";
     return "(INT(" + x + ")+CHOOSE(SIGN(" + x + "-INT(" + x + ")-(0.5-1/1048576)-1/1048576)+2,0,MOD(INT(" + x +
            "),2),1))/10";
@@ -276,6 +289,15 @@ std::vector<TemplateCell> templateCells(const RecipeTexts &t, TemplateKind kind)
         if (auto v = numberOf(t.proportion[i - 1]))
             out.emplace_back(19, 2 + i, *v / 100);
     out.emplace_back(32, 10, t.year + "年" + t.month + "月" + t.day + "日");
+    // The blend formulas' own cells: each passing text again with the number
+    // the window reads from it; none for a text past the double range, which
+    // the formulas then read with VALUE.
+    for (int s = 1; s <= 15; ++s)
+        for (int i = 1; i <= 7; ++i)
+            if (auto v = numberOf(t.passing[s - 1][i - 1])) {
+                out.emplace_back(3 + s, kCopyCol + i, t.passing[s - 1][i - 1]);
+                out.emplace_back(3 + s, kReadCol + i, *v);
+            }
     return out;
 }
 
@@ -385,6 +407,9 @@ bool writeTemplate(TemplateKind kind, const std::string &path)
     worksheet_set_column(ws, 0, 0, 12, nullptr);
     worksheet_set_column(ws, 1, 1, 10, nullptr);
     worksheet_set_column(ws, 2, lastCol - 1, 9, nullptr);
+    lxw_row_col_options hidden = {};
+    hidden.hidden = 1;
+    worksheet_set_column_opt(ws, kCopyCol, kReadCol + 6, LXW_DEF_COL_WIDTH, nullptr, &hidden);
     worksheet_set_row(ws, 0, 36, nullptr);
 
     // Row 1: the title, filled with the mix type.

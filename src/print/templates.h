@@ -26,7 +26,8 @@ struct TemplateCell {
 };
 
 // The cells to write, in their order; only the production template gets the
-// targets.
+// targets. Last come the hidden cells that the blend formulas read: each
+// passing text again, with the number the main window reads from it.
 std::vector<TemplateCell> templateCells(const RecipeTexts &recipe, TemplateKind kind);
 
 // A value the template works out itself (the blend of a row, the proportion

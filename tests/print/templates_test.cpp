@@ -86,8 +86,13 @@ TEST(Templates, FilledCopyHoldsExactlyTheMappedCells)
         for (int j = 1; j <= 6; ++j)
             want[{3, 2 + j}] = "B" + std::to_string(j);
         for (int s = 1; s <= 15; ++s) {
-            for (int i = 1; i <= 7; ++i)
+            for (int i = 1; i <= 7; ++i) {
                 want[{3 + s, 2 + i}] = recipe.passing[s - 1][i - 1];
+                // The hidden cells of the blend formulas: the text again
+                // (P to V) and the number the window reads from it (W to AC).
+                want[{3 + s, 15 + i}] = recipe.passing[s - 1][i - 1];
+                want[{3 + s, 22 + i}] = "0"; // "p1.1" has no leading number
+            }
             want[{3 + s, 11}] = std::to_string(s) + ".5";
             want[{3 + s, 12}] = std::to_string(s + 59);
             if (kind == TemplateKind::Production)
@@ -110,13 +115,15 @@ TEST(Templates, FilledCopyHoldsExactlyTheMappedCells)
                 EXPECT_EQ(c, a.at(at)) << at.first << "," << at.second;
             } else {
                 EXPECT_EQ(c.value, w->second) << at.first << "," << at.second;
-                EXPECT_EQ(c.type, (at.second <= 9 && at.first != 19) || at.first == 1 || at.first == 32 ? "inlineStr" : "");
+                const bool text = (at.second <= 9 && at.first != 19) || (at.second >= 16 && at.second <= 22) ||
+                                  at.first == 1 || at.first == 32;
+                EXPECT_EQ(c.type, text ? "inlineStr" : "");
                 EXPECT_EQ(c.style, a.count(at) ? a.at(at).style : "") << "the cell keeps its format";
             }
         }
         for (const auto &[at, v] : want)
             EXPECT_TRUE(b.count(at)) << at.first << "," << at.second;
-        EXPECT_EQ(a.size(), b.size());
+        EXPECT_EQ(a.size() + 2 * 15 * 7, b.size()) << "the template has no cells where the hidden ones go";
         EXPECT_FALSE(b.count({4, 13}) && kind == TemplateKind::Target);
         EXPECT_EQ(parts(copy), parts(tpl)) << "every other part byte for byte";
         {
@@ -224,10 +231,11 @@ TEST(Templates, CellsMissingFromTheSheetAreAddedInOrder)
     }
 }
 
-TEST(Templates, ProportionsAndLimitsAsNumbers)
+TEST(Templates, NumbersAsTheWindowReadsThem)
 {
     kx::print::RecipeTexts t;
     t.proportion = {"34", "停用", "", "12.5", " 7 ", "1e999", "abc"};
+    t.passing[0] = {"12abc", "1e999", "停用", "", "7 5", "-1/2", "1e1"};
     t.lower[0] = "2.5";
     t.target[0] = "50";
     const auto target = templateCells(t, TemplateKind::Target);
@@ -250,7 +258,21 @@ TEST(Templates, ProportionsAndLimitsAsNumbers)
     EXPECT_EQ(find(production, 4, 13)->value, (std::variant<std::string, double>(50.0)));
     EXPECT_EQ(production.size(), target.size() + 15);
     EXPECT_EQ(target.front(), (TemplateCell{1, 2, std::string("级配")}));
-    EXPECT_EQ(target.back(), (TemplateCell{32, 10, std::string("年月日")}));
+    EXPECT_EQ(*find(target, 32, 10), (TemplateCell{32, 10, std::string("年月日")}));
+    // The passing texts stay texts; the hidden cells beside them hold each
+    // text again and the number the window reads from it, none for a text
+    // past the double range.
+    const double read[7] = {12, 0, 0, 0, 75, -1, 10};
+    for (int i = 1; i <= 7; ++i) {
+        SCOPED_TRACE(t.passing[0][i - 1]);
+        EXPECT_EQ(find(target, 4, 2 + i)->value, (std::variant<std::string, double>(t.passing[0][i - 1])));
+        if (i == 2) {
+            EXPECT_FALSE(find(target, 4, 15 + i) || find(target, 4, 22 + i));
+            continue;
+        }
+        EXPECT_EQ(find(target, 4, 15 + i)->value, (std::variant<std::string, double>(t.passing[0][i - 1])));
+        EXPECT_EQ(find(target, 4, 22 + i)->value, (std::variant<std::string, double>(read[i - 1])));
+    }
 }
 
 TEST(Templates, BadTemplatesAreReportedAndNoCopyIsMade)
@@ -289,6 +311,7 @@ public:
         enum Kind { Number, Text, Error } kind = Number;
         double number = 0.0;
         std::string text;
+        bool blank = false; // reads 0, or "" as a text
     };
 
     explicit SheetFormulas(const std::string &path)
@@ -317,7 +340,7 @@ public:
         if (auto f = formulas_.find({col, row}); f != formulas_.end())
             return evaluate(f->second);
         auto v = values_.find({col, row});
-        return v == values_.end() ? Value{} : v->second; // a blank cell reads 0
+        return v == values_.end() ? Value{Value::Number, 0.0, {}, true} : v->second;
     }
 
 private:
@@ -462,6 +485,14 @@ private:
             expect(")");
             if (!live)
                 return {};
+            if (fn == "EXACT") {
+                const auto textOf = [](const Value &v) {
+                    return v.blank ? std::string() : v.kind == Value::Text ? v.text : kx::plainText(v.number);
+                };
+                if (args[0].kind == Value::Error || args[1].kind == Value::Error)
+                    return error();
+                return number(textOf(args[0]) == textOf(args[1]));
+            }
             if (fn == "VALUE") {
                 if (args[0].kind != Value::Text)
                     return args[0];
@@ -548,6 +579,18 @@ const BlendCase kBlendCases[] = {
     {"proportions 0.1 and 0.2 divide by the total shown", {"0.1", "0.2", "", "", "", "", ""}, "0.3",
      {{{"10", "20"}, "16.7"}, {{"100", "100"}, "100.0"}}},
     {"no proportions divide by 100", {"", "", "", "", "", "", ""}, "0", {{{"50", "50", "50"}, "0.0"}}},
+    {"texts read by their leading number, typed into bin 3 of a starter recipe",
+     {"0", "0", "32", "22", "13", "29", "4"},
+     "100",
+     {{{"0.9", "3.2", "12abc", "96.8", "100", "100", "100"}, "71.1"},
+      {{"0.6", "0.8", "7 5", "12.5", "88.4", "100", "100"}, "71.2"}, // blanks are skipped
+      {{"0.5", "0.6", "3,5", "1.6", "6.2", "84.7", "100"}, "30.7"},
+      {{"0.5", "0.5", "45%", "1.1", "2.1", "58.3", "100"}, "35.8"},
+      {{"0.4", "0.5", "1/2", "0.9", "1.5", "40.1", "100"}, "16.3"}, // not a date
+      {{"0.4", "0.4", "1e1", "0.8", "1.2", "26.5", "99.5"}, "15.2"},
+      {{"0.3", "0.4", " 9.5", "0.7", "1", "17.8", "96.2"}, "12.3"},
+      {{"0.3", "0.3", "停用", "0.5", "0.8", "11.2", "85.3"}, "6.9"},
+      {{"2.1", "21.4", "", "100", "100", "100", "100"}, "68.0"}}},
 };
 
 kx::print::RecipeTexts blendRecipe(const BlendCase &k)
@@ -618,6 +661,42 @@ TEST(Templates, BlendAndTotalShowWhatTheWindowShows)
     }
 }
 
+TEST(Templates, APassingTextTypedIntoTheCopyIsReadByTheSpreadsheet)
+{
+    TempDir dir;
+    const std::string tpl = dir.file("t.xlsx"), copy = dir.file("c.xlsx"), typed = dir.file("typed.xlsx");
+    ASSERT_TRUE(writeTemplate(TemplateKind::Target, tpl));
+    kx::print::RecipeTexts recipe = blendRecipe(kBlendCases[0]); // proportions 35, 45, 20
+    recipe.passing[0] = {"62.3abc", "15.7x", "98.9", "0", "0", "0", "0"};
+    ASSERT_EQ(fillTemplateCopy(tpl, copy, templateCells(recipe, TemplateKind::Target), templateResults(recipe)),
+              FillError::None);
+    EXPECT_EQ(kx::format0_0(SheetFormulas(copy).cell(10, 4).number), "48.6");
+    // Typing 60 over "62.3abc" in the copy, as a user may: that cell is read
+    // by the spreadsheet, the others still as the window read them.
+    ASSERT_EQ(fillTemplateCopy(copy, typed, {{4, 3, std::string("60")}}), FillError::None);
+    EXPECT_EQ(kx::format0_0(SheetFormulas(typed).cell(10, 4).number), "47.8"); // 60, 15.7, 98.9
+}
+
+// A line of comma-separated values, where a value holding a comma or a quote
+// stands in quotes.
+QStringList csvFields(const QString &line)
+{
+    QStringList out(QString{});
+    bool quoted = false;
+    for (qsizetype k = 0; k < line.size(); ++k) {
+        const QChar c = line[k];
+        if (quoted && c == QLatin1Char('"') && k + 1 < line.size() && line[k + 1] == QLatin1Char('"'))
+            out.back() += line[++k];
+        else if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (c == QLatin1Char(',') && !quoted)
+            out << QString{};
+        else
+            out.back() += c;
+    }
+    return out;
+}
+
 // LibreOffice shows a workbook's kept values unless told to work every
 // formula out on load; told so, it shows what the formulas give. Run only
 // where it is installed.
@@ -651,7 +730,7 @@ TEST(Templates, LibreOfficeShowsTheWindowsBlend)
         const QStringList lines = QString::fromUtf8(csv.readAll()).split(QLatin1Char('\n'));
         const std::vector<std::string> window = windowTexts(*k);
         for (int row = 4; row <= 19; ++row)
-            EXPECT_EQ(lines.value(row - 1).split(QLatin1Char(',')).value(9).toStdString(), window[row - 4]) << "J" << row;
+            EXPECT_EQ(csvFields(lines.value(row - 1)).value(9).toStdString(), window[row - 4]) << "J" << row;
     }
 }
 
