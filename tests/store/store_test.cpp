@@ -204,18 +204,22 @@ TEST(RecordsetSave, ASaveNeverWritesOverWhatAnotherCopySavedSinceItRead)
         Copy reader(path);
         return reader.rs->Field("价格1") + " " + reader.rs->Field("价格2");
     };
+    // The error number a step fails with, 0 when it does not fail.
+    const auto failureOf = [](const std::function<void()> &step) {
+        try {
+            step();
+        } catch (const Failure &e) {
+            return e.number();
+        }
+        return 0;
+    };
     Copy a(path), b(path);
     // Nothing else touched the row: saved as always, and saved again.
     b.save(price1, "93");
     b.save(price1, "94");
     EXPECT_EQ(stored(), "94 90");
     // A read the row before B's saves: its save is refused, writes nothing and keeps the edit open.
-    try {
-        a.save(price2, "96");
-        ADD_FAILURE() << "wrote over another copy's save";
-    } catch (const Failure &e) {
-        EXPECT_EQ(e.number(), kErrChangedElsewhere);
-    }
+    EXPECT_EQ(failureOf([&] { a.save(price2, "96"); }), kErrChangedElsewhere) << "wrote over another copy's save";
     EXPECT_EQ(a.rs->editMode(), Recordset::EditMode::Edit);
     EXPECT_EQ(stored(), "94 90");
     // Chosen to replace: the version found then is written over; one saved
@@ -234,12 +238,7 @@ TEST(RecordsetSave, ASaveNeverWritesOverWhatAnotherCopySavedSinceItRead)
     EXPECT_EQ(stored(), "97 96");
     // B deleted the recipe A has open: A's save fails as for a missing row and keeps the edit open.
     b.rs->Delete();
-    try {
-        a.save(price1, "98");
-        ADD_FAILURE() << "saved a deleted row";
-    } catch (const Failure &e) {
-        EXPECT_EQ(e.number(), kErrNoCurrentRecord);
-    }
+    EXPECT_EQ(failureOf([&] { a.save(price1, "98"); }), kErrNoCurrentRecord) << "saved a deleted row";
     EXPECT_EQ(a.rs->editMode(), Recordset::EditMode::Edit);
     Copy reader(path);
     EXPECT_EQ(reader.rs->RecordCount(), 1);
