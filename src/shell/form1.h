@@ -287,9 +287,6 @@ private:
     }
 
     // Record work (form1_records.cpp, form1_queries.cpp).
-    // The question of a save that finds the recipe saved by another program
-    // since it was read, naming the recipe.
-    QString changedElsewhereQuestion();
     // Timer1 off and the hourglass on for the scope; both are restored on
     // every way out, a failure included.
     class Busy {

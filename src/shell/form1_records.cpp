@@ -9,6 +9,7 @@
 #include "platform/busy.h"
 #include "platform/dialogs.h"
 #include "shell/form_text.h"
+#include "store/fields.h"
 #include "store/normalise.h"
 #include "store/queries.h"
 #include "undo/history.h"
@@ -43,6 +44,23 @@ void skip(F &&step)
         step();
     } catch (const std::exception &) {
     }
+}
+
+// The question of a save that finds the recipe saved by another program
+// since it was read, naming the recipe by its number and type as this window
+// read them.
+QString changedElsewhereQuestion(const Recordset &rs)
+{
+    const auto stored = [&](SheetField f) {
+        return QString::fromStdString(rs.Field(columnName(*fieldElement(f, 0, -1)))).trimmed();
+    };
+    const QString type = stored(SheetField::fuhefeimingcheng);
+    QString name = QStringLiteral("配方 ") + stored(SheetField::peifangbianhao);
+    if (!type.isEmpty())
+        name += QStringLiteral(" (") + type + QStringLiteral(")");
+    return name + QStringLiteral(" 在您修改期间已被另一个程序改过并保存.\n\n"
+                                 "是: 用您的修改替换已保存的配方\n"
+                                 "否: 保留已保存的配方,您的修改仍在屏幕上,可以继续修改或取消");
 }
 
 } // namespace
@@ -469,7 +487,7 @@ void Form1::baocun_Click()
             } catch (const Failure &e) {
                 if (e.number() != kErrChangedElsewhere)
                     throw;
-                if (!dialogs().yesNo(changedElsewhereQuestion()))
+                if (!dialogs().yesNo(changedElsewhereQuestion(data1()->recordset())))
                     return;
                 data1()->recordset().replaceStored();
             }
@@ -497,20 +515,6 @@ void Form1::baocun_Click()
                 rs.MoveLast();
         });
     }
-}
-
-QString Form1::changedElsewhereQuestion()
-{
-    // The recipe as this window read it: its number and type.
-    Recordset &rs = data1()->recordset();
-    const QString number = QString::fromStdString(rs.Field("配方编号")).trimmed();
-    const QString type = QString::fromStdString(rs.Field("沥青型号")).trimmed();
-    QString name = QStringLiteral("配方 ") + number;
-    if (!type.isEmpty())
-        name += QStringLiteral(" (") + type + QStringLiteral(")");
-    return name + QStringLiteral(" 在您修改期间已被另一个程序改过并保存.\n\n"
-                                 "是: 用您的修改替换已保存的配方\n"
-                                 "否: 保留已保存的配方,您的修改仍在屏幕上,可以继续修改或取消");
 }
 
 void Form1::quxiao_Click()
