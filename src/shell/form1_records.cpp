@@ -342,7 +342,13 @@ void Form1::bianji_Click(int index)
             sheet_->Check1[i]->setChecked(false);
 
         const auto newNumberAndDate = [this] {
-            setBoxText(sheet_->peifangbianhao, QString::fromStdString(newRecipeNumber(bianhaomax)));
+            // The number follows the largest one the file holds now, so that a
+            // recipe another copy saved since the last numbering walk counts;
+            // the walk's figure stands in when the file cannot be read.
+            double largest = bianhaomax;
+            if (RecipeDatabase *db = data1()->database())
+                skip([&] { largest = largestRecipeNumber(*db); });
+            setBoxText(sheet_->peifangbianhao, QString::fromStdString(newRecipeNumber(largest)));
             const QDate today = QDate::currentDate();
             const auto date = newRecipeDate(today.year(), today.month(), today.day());
             setBoxText(sheet_->nian, QString::fromStdString(date[0]));

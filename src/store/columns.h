@@ -18,9 +18,6 @@ inline constexpr const char *kRecipeDataTable = "配方数据";
 inline constexpr const char *kRecipeQueryTable = "配方查询";
 inline constexpr const char *kQueryValueColumn = "查询值";
 inline constexpr const char *kQueryTypeColumn = "查询备份01";
-// The keys that the UPDATE through 配方 running now has written, so that it
-// can tell when it reaches a row it wrote itself.
-inline constexpr const char *kRecipeWritesTable = "配方改写";
 // The narrow index of the recipes in stored order, with each one's type.
 inline constexpr const char *kStoredOrderIndex = "存储顺序型号";
 

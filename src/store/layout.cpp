@@ -129,13 +129,6 @@ std::string queryTableSql(const std::string &valueColumn, const std::string &typ
            valueColumn + ", " + q(kQueryTypeColumn) + " " + typeColumn + ")";
 }
 
-std::vector<std::string> writesTableSql()
-{
-    const std::string writes = q(kRecipeWritesTable);
-    return {"CREATE TABLE IF NOT EXISTS " + writes + " (\"id\" INTEGER PRIMARY KEY, \"次序\" INTEGER NOT NULL)",
-            "CREATE INDEX IF NOT EXISTS " + q("配方改写次序") + " ON " + writes + " (\"次序\")"};
-}
-
 std::string queryColumnDeclaration(const TableColumn &c)
 {
     std::string sql = affinityName(c.type);
@@ -200,9 +193,13 @@ std::vector<SchemaObject> layoutObjects(const std::vector<TableColumn> &dataColu
     // The row that an update through the view reaches must still be the row
     // the statement read: an earlier step of the same statement may have
     // moved another recipe onto its key (UPDATE OR REPLACE ... SET id = id + 1,
-    // a swap of two keys). A table would then go on from what it finds there;
-    // the view's new values come from what was there before, so such a
-    // statement is refused and changes nothing.
+    // a swap of two keys), an UPDATE ... FROM whose source matches the row
+    // twice reaches it a second time, and a trigger of another program on
+    // 配方数据 may have changed it. A table would then go on from what it finds
+    // there; the view's new values come from what was there before, so such
+    // a statement is refused and changes nothing. Only named columns of the
+    // row are read: the view row's own number (old."_rowid_") is no counter
+    // in an UPDATE ... FROM, and SQLite fails when a trigger reads it there.
     std::string stored = "q." + v + ", q." + t, read = "old." + v + ", old." + t;
     for (const auto *c : shown) {
         stored += ", d." + q(c->name);
@@ -212,23 +209,6 @@ std::vector<SchemaObject> layoutObjects(const std::vector<TableColumn> &dataColu
     const std::string insertKey = rowidTaken ? "new.\"id\"" : "coalesce(new.\"id\", new.\"rowid\")";
     const std::string newKey =
         rowidTaken ? "new.\"id\"" : "CASE WHEN new.\"rowid\" IS NOT old.\"rowid\" THEN new.\"rowid\" ELSE new.\"id\" END";
-    // An UPDATE through the view visits its rows one after the other, and
-    // old."_rowid_" (or old."oid") counts them from 1: each row's place in its
-    // statement. The keys a statement has written are kept with that place
-    // in 配方改写, so that the statement knows when it moves a row onto a key
-    // it wrote itself (UPDATE OR REPLACE ... SET id = 9 over several rows); a
-    // place at or below one kept there starts a new statement, whose first
-    // step drops what the one before it kept.
-    std::string place;
-    for (const char *alias : {"_rowid_", "oid"}) {
-        const bool taken = std::any_of(others.begin(), others.end(),
-                                       [&](const TableColumn *c) { return asciiLower(c->name) == alias; });
-        if (!taken) {
-            place = "old." + q(alias);
-            break;
-        }
-    }
-    const std::string writes = q(kRecipeWritesTable);
 
     std::vector<SchemaObject> objects;
     const auto add = [&](const char *name, std::string sql) { objects.push_back({name, std::move(sql)}); };
@@ -255,17 +235,9 @@ std::vector<SchemaObject> layoutObjects(const std::vector<TableColumn> &dataColu
         "SELECT RAISE(ABORT, '配方: 这条语句要改的一行已被它自己改过(如 UPDATE OR REPLACE 把几个键一起移动或互换),"
         "结果会与普通表不同,没有做任何改动') FROM " + data + " AS d LEFT JOIN " + query +
         " AS q ON q.\"id\" = d.\"id\" WHERE d.\"id\" = old.\"id\" AND (" + stored + ") IS NOT (" + read + "); ";
-    std::string forget, refuseWritten, keep;
-    if (!place.empty()) {
-        forget = "DELETE FROM " + writes + " WHERE \"次序\" >= " + place + "; ";
-        refuseWritten = "SELECT RAISE(ABORT, '配方: 这条语句要把一行移到它自己已写过的键上(如 UPDATE OR REPLACE 把几行移到同一个键),"
-                        "结果会与普通表不同,没有做任何改动') FROM " + writes + " WHERE \"id\" = " + newKey + "; ";
-        // Written only when the recipe's row was, as the query row below.
-        keep = "INSERT INTO " + writes + " (\"id\", \"次序\") SELECT " + newKey + ", " + place + " WHERE changes() > 0; ";
-    }
-    add("配方_修改", "CREATE TRIGGER " + q("配方_修改") + " INSTEAD OF UPDATE ON " + view + " BEGIN " + forget +
-                         refuseChanged + refuseWritten + "UPDATE " + data + " SET \"id\" = " + newKey + assign +
-                         " WHERE \"id\" = old.\"id\"; " + keep + "UPDATE " + query + " SET " + v + " = new." + v + ", " +
+    add("配方_修改", "CREATE TRIGGER " + q("配方_修改") + " INSTEAD OF UPDATE ON " + view + " BEGIN " + refuseChanged +
+                         "UPDATE " + data + " SET \"id\" = " + newKey + assign + " WHERE \"id\" = old.\"id\"; UPDATE " +
+                         query + " SET " + v + " = new." + v + ", " +
                          t + " = new." + t + " WHERE changes() > 0 AND \"id\" = " + newKey + "; END");
     if (!rowidTaken) {
         // A table takes the key from whichever of "rowid" and "id" its SET

@@ -40,9 +40,6 @@ std::string dataTableSql();
 // (type and constraints, after the name).
 std::string queryTableSql(const std::string &valueColumn = "TEXT DEFAULT ''",
                           const std::string &typeColumn = "TEXT DEFAULT ''");
-// The table of the keys that the UPDATE through 配方 running now has
-// written, and its index; made when missing, never dropped.
-std::vector<std::string> writesTableSql();
 // The declaration of a query column that stores and refuses values as the
 // column `c` of the one-table layout did: its type's affinity, NOT NULL and
 // DEFAULT. A NOT NULL column without a default gets the default '', since a

@@ -39,6 +39,13 @@ Failure failureOf(int rc, const std::string &detail)
 
 std::string q(std::string_view name) { return quoteIdentifier(name); }
 
+// The table in which files of the previous version noted the keys that an
+// UPDATE through 配方 had written, exactly as that version made it. The view
+// no longer needs it: it goes when the layout is made again.
+constexpr const char *kFormerWritesTable = "配方改写";
+constexpr const char *kFormerWritesTableSql =
+    "CREATE TABLE \"配方改写\" (\"id\" INTEGER PRIMARY KEY, \"次序\" INTEGER NOT NULL)";
+
 } // namespace
 
 RecipeDatabase::RecipeDatabase(sqlite3 *db, std::string path) : db_(db), path_(std::move(path))
@@ -120,7 +127,7 @@ std::string RecipeDatabase::unmovableReason(const std::vector<TableColumn> &old)
     // A key that is not the row number has an index of its own: new recipes would get no key.
     if (first("SELECT name FROM pragma_index_list(?1) WHERE origin = 'pk'"))
         return "表 配方 的键 id 不是行号(例如声明为 INTEGER PRIMARY KEY DESC),新的格式中无法保留它";
-    for (const char *name : {kRecipeDataTable, kRecipeQueryTable, kRecipeWritesTable})
+    for (const char *name : {kRecipeDataTable, kRecipeQueryTable})
         if (firstText("SELECT type FROM sqlite_master WHERE name = ?1", name))
             return std::string("文件中已有名为“") + name + "”的表或索引,新的格式要用这个名字";
     if (auto trigger = first("SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ?1"))
@@ -227,8 +234,8 @@ void RecipeDatabase::makeLayout(const std::vector<SchemaObject> &objects)
         fail(rc);
     for (const auto &o : objects)
         exec(o.name == kRecipeTable ? "DROP VIEW IF EXISTS " + q(o.name) : "DROP TRIGGER IF EXISTS " + q(o.name));
-    for (const auto &sql : writesTableSql())
-        exec(sql);
+    if (schemaSql(kFormerWritesTable) == kFormerWritesTableSql)
+        exec("DROP TABLE " + q(kFormerWritesTable)); // its index goes with it
     for (const auto &o : objects)
         exec(o.sql);
     for (const auto &sql : others)
@@ -247,7 +254,7 @@ void RecipeDatabase::ensureLayout()
     // Files of earlier versions, and files whose 配方数据 gained a column
     // since, get the view and triggers of this version.
     const auto objects = currentLayout();
-    bool current = objectType(kRecipeWritesTable) == "table";
+    bool current = schemaSql(kFormerWritesTable) != kFormerWritesTableSql;
     for (const auto &o : objects)
         current = current && schemaSql(o.name.c_str()) == o.sql;
     if (!current)
@@ -447,6 +454,10 @@ void RecipeDatabase::deleteRow(int64_t key)
 
 void RecipeDatabase::transaction(const std::function<void()> &work)
 {
+    // A COMMIT that cannot get the file (another program still reads it)
+    // fails and leaves the transaction open: it is rolled back with
+    // everything else, so that nothing stays locked and the next write
+    // starts a transaction of its own.
     exec("BEGIN IMMEDIATE");
     try {
         work();
@@ -459,6 +470,12 @@ void RecipeDatabase::transaction(const std::function<void()> &work)
 
 void RecipeDatabase::savepoint(const std::function<void()> &work)
 {
+    // Outside a transaction a savepoint is the transaction, and its RELEASE
+    // the commit, which can fail as above: there it is a transaction.
+    if (sqlite3_get_autocommit(db_)) {
+        transaction(work);
+        return;
+    }
     exec("SAVEPOINT kx_step");
     try {
         work();

@@ -78,7 +78,8 @@ public:
     std::vector<int64_t> keys(sqlite3_stmt *st);
 
     // Runs `work` in one transaction: committed when it returns, rolled back
-    // when it throws (the exception goes on).
+    // whole when it or the commit throws (the exception goes on). Either way
+    // no transaction stays open.
     void transaction(const std::function<void()> &work);
     // The same inside a transaction or out of one: all of `work` or nothing.
     void savepoint(const std::function<void()> &work);

@@ -78,6 +78,21 @@ struct WriteLock {
     }
 };
 
+// Reads the database in a transaction that another program has not yet ended.
+struct ReadLock {
+    sqlite3 *db = nullptr;
+    explicit ReadLock(const std::string &path)
+    {
+        sqlite3_open(path.c_str(), &db);
+        EXPECT_EQ(sqlite3_exec(db, "BEGIN; SELECT count(*) FROM 配方数据", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    ~ReadLock()
+    {
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+};
+
 struct Window {
     Form1 form;
     Window() { form.endProgram = [] {}; }
@@ -416,6 +431,66 @@ TEST_F(SaveAndCancel, FailedSaveKeepsEditModeAndEveryValue)
     f.baocun_Click();
     EXPECT_FALSE(f.editMode());
     EXPECT_EQ(column(folder().db(), "SELECT \"6号1\" FROM 配方 WHERE 配方编号 = '2'"), std::vector<std::string>{"42"});
+}
+
+// Another program reads the file, in a transaction it has not ended, while a
+// new recipe and then a changed one are saved: each save says so and keeps
+// the edit. Once the reader is done nothing stays locked, and the next save
+// stores the recipe, once.
+TEST_F(SaveAndCancel, SaveThatMeetsAnotherProgramsReadIsToldAndTheNextSaveStoresItOnce)
+{
+    Form1 &f = open("savereader", {recipe("1", "AC-13", "2020", "01", "01")});
+    const struct {
+        int command;
+        const char *question;
+        const char *remark;
+    } edits[] = {{0, "确实要_添加_吗?", "新"}, {3, "确实要_修改_吗?", "改"}};
+    for (const auto &e : edits) {
+        SCOPED_TRACE(e.question);
+        dialogs.expectYesNo(e.question, true);
+        f.bianji_Click(e.command);
+        set(f, "shuoming", -1, e.remark);
+        {
+            ReadLock reader(folder().db());
+            dialogs.expectYesNo("确实要_保存_吗?", true).expectMessage("保存_出现错误!错误号:3218");
+            f.baocun_Click();
+            EXPECT_TRUE(dialogs.allAnswered());
+            EXPECT_TRUE(f.editMode());
+            EXPECT_EQ(text(f, "shuoming"), e.remark);
+        }
+        dialogs.expectYesNo("确实要_保存_吗?", true);
+        f.baocun_Click();
+        EXPECT_TRUE(dialogs.allAnswered());
+        EXPECT_FALSE(f.editMode());
+        WriteLock another(folder().db()); // the file is free for other programs
+    }
+    EXPECT_EQ(query(folder().db(), "SELECT 配方编号, 说明 FROM 配方 ORDER BY id"),
+              (std::vector<std::vector<std::string>>{{"1", ""}, {"2", "改"}}));
+}
+
+// Two copies of the program on one file: a recipe that the other copy saved
+// since this window last numbered its recipes is counted by add and copy.
+TEST_F(SaveAndCancel, AddAndCopyNumberPastWhatAnotherCopySaved)
+{
+    Form1 &f = open("numbering", {recipe("1", "AC-13", "2020", "01", "01"), recipe("3", "AC-13", "2020", "01", "02")});
+    const auto otherCopyAdds = [&](const std::string &number) {
+        auto db = RecipeDatabase::open(folder().db());
+        Recordset rs(*db);
+        rs.open("配方");
+        rs.AddNew();
+        std::vector<std::string> bound(kBoundColumnCount);
+        bound[boundIndexOf("peifangbianhao")] = number;
+        rs.UpdateRecord(bound);
+    };
+    otherCopyAdds("A-7");
+    dialogs.expectYesNo("确实要_添加_吗?", true).expectYesNo("确实要_取消_吗?", true);
+    f.bianji_Click(0);
+    EXPECT_EQ(text(f, "peifangbianhao"), "8");
+    f.quxiao_Click();
+    otherCopyAdds("12");
+    dialogs.expectYesNo("确实要_复制_吗?", true);
+    f.bianji_Click(1);
+    EXPECT_EQ(text(f, "peifangbianhao"), "13");
 }
 
 // A second copy of the program saves the recipe this window has open for

@@ -1,6 +1,7 @@
 #include "support/fixture_db.h"
 #include "store/columns.h"
 #include "store/layout.h"
+#include "store/queries.h"
 #include "store/recordset.h"
 
 #include <gtest/gtest.h>
@@ -297,6 +298,73 @@ using Rows = std::vector<std::string>;
 
 } // namespace
 
+// Another program reads the file in a transaction it has not ended while the
+// store writes: each write fails as busy, is rolled back whole and leaves no
+// transaction open; once the reader is done the same write commits, once,
+// and another program can write again.
+TEST(RecordsetSave, AWriteThatMeetsAReaderLeavesNothingOpenAndGoesThroughOnceItEnds)
+{
+    const int number = boundIndexOf("peifangbianhao");
+    const auto numbered = [&](Recordset &rs, const std::string &no) {
+        std::vector<std::string> bound(rs.current().begin(), rs.current().begin() + kBoundColumnCount);
+        bound[number] = no;
+        rs.UpdateRecord(bound);
+    };
+    const auto fieldSet = [](Recordset &rs, const std::string &no) {
+        rs.setField("配方编号", no);
+        rs.Update();
+    };
+    const auto none = [](Recordset &) {};
+    const struct {
+        const char *name;
+        std::function<void(Recordset &)> open; // the row the write needs, before the reader starts
+        std::function<void(RecipeDatabase &, Recordset &)> write;
+        Rows after; // id|配方编号|查询值
+    } cases[] = {
+        {"a new recipe from the sheet", [](Recordset &rs) { rs.AddNew(); },
+         [&](RecipeDatabase &, Recordset &rs) { numbered(rs, "3"); }, {"1|1|", "2|2|", "3|3|"}},
+        {"a new recipe field by field", [](Recordset &rs) { rs.AddNew(); },
+         [&](RecipeDatabase &, Recordset &rs) { fieldSet(rs, "3"); }, {"1|1|", "2|2|", "3|3|"}},
+        {"a changed recipe from the sheet", [](Recordset &rs) { rs.Edit(); },
+         [&](RecipeDatabase &, Recordset &rs) { numbered(rs, "1b"); }, {"1|1b|", "2|2|"}},
+        {"a changed recipe field by field", [](Recordset &rs) { rs.Edit(); },
+         [&](RecipeDatabase &, Recordset &rs) { fieldSet(rs, "1b"); }, {"1|1b|", "2|2|"}},
+        {"a delete", none, [](RecipeDatabase &, Recordset &rs) { rs.Delete(); }, {"2|2|"}},
+        {"the query columns", none,
+         [](RecipeDatabase &db, Recordset &) { writeQueryColumns(db, QueryKind::ListedType, "q"); },
+         {"1|1|q", "2|2|q"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto dir = freshDir("reader");
+        const auto path = (dir / "沥青配方表").string();
+        makeDb(path, {{{"配方编号", "1"}}, {{"配方编号", "2"}}});
+        const auto stored = [&] { return OtherProgram(path).rows("SELECT id, 配方编号, 查询值 FROM 配方 ORDER BY id"); };
+        const Rows before = stored();
+        {
+            auto db = RecipeDatabase::open(path);
+            Recordset rs(*db);
+            rs.open("配方");
+            c.open(rs);
+            OtherProgram reader(path);
+            ASSERT_EQ(reader.exec("BEGIN; SELECT count(*) FROM 配方数据"), "");
+            try {
+                c.write(*db, rs);
+                ADD_FAILURE() << "written while another program reads";
+            } catch (const Failure &e) {
+                EXPECT_EQ(e.number(), kErrBusy);
+            }
+            EXPECT_NE(sqlite3_get_autocommit(db->handle()), 0) << "a transaction stays open";
+            ASSERT_EQ(reader.exec("COMMIT"), "");
+            EXPECT_EQ(stored(), before);
+            EXPECT_NO_THROW(c.write(*db, rs));
+            EXPECT_NE(sqlite3_get_autocommit(db->handle()), 0) << "a transaction stays open";
+            EXPECT_EQ(OtherProgram(path).exec("BEGIN IMMEDIATE; COMMIT"), "") << "the file stays locked";
+        }
+        EXPECT_EQ(stored(), c.after);
+    }
+}
+
 TEST(Migration, AFileInTheEarlierLayoutKeepsEveryRecipe)
 {
     const auto dir = freshDir("migrate");
@@ -350,16 +418,21 @@ TEST(Migration, AFileThatCannotBeMigratedIsLeftAsItWasAndReported)
         EXPECT_EQ(e.number(), kErrDatabase);
     }
     EXPECT_EQ(bytesOf(path), before);
-    ASSERT_EQ(sqlite3_exec(other, "DROP TABLE \"配方数据\"; BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    const std::string locked = bytesOf(path);
-    try {
-        RecipeDatabase::open(path);
-        ADD_FAILURE() << "opened";
-    } catch (const Failure &e) {
-        EXPECT_EQ(e.number(), kErrBusy);
+    ASSERT_EQ(sqlite3_exec(other, "DROP TABLE \"配方数据\"", nullptr, nullptr, nullptr), SQLITE_OK);
+    // A writer, then a reader that has not ended its transaction.
+    for (const char *lock : {"BEGIN IMMEDIATE", "BEGIN; SELECT count(*) FROM \"配方\""}) {
+        SCOPED_TRACE(lock);
+        ASSERT_EQ(sqlite3_exec(other, lock, nullptr, nullptr, nullptr), SQLITE_OK);
+        const std::string locked = bytesOf(path);
+        try {
+            RecipeDatabase::open(path);
+            ADD_FAILURE() << "opened";
+        } catch (const Failure &e) {
+            EXPECT_EQ(e.number(), kErrBusy);
+        }
+        EXPECT_EQ(bytesOf(path), locked);
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     }
-    EXPECT_EQ(bytesOf(path), locked);
-    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1); // no copy left
     EXPECT_EQ(RecipeDatabase::open(path) != nullptr, true);
@@ -604,16 +677,19 @@ TEST(Layout, KeyChangesIgnoredRowsAndRowidThroughTheViewActAsOnATable)
     EXPECT_EQ(other.rows("SELECT group_concat(id) FROM 配方查询"), Rows{"7,9,5000"});
 }
 
-// Statements that move several keys at once, through 配方 beside a plain
-// table of the same rows: the view leaves what the table leaves, or refuses
-// the statement and changes nothing. The view visits the rows of a filter on
-// 沥青型号 in the order of its index, the other way round to the table.
+// Statements that move several keys at once, or write through a join, run
+// through 配方 beside a plain table of the same rows in one connection, as a
+// command-line tool runs them: the view leaves what the table leaves, or
+// refuses the statement and changes nothing. The view visits the rows of a
+// filter on 沥青型号 in the order of its index, the other way round to the
+// table, so where several rows go onto one key it keeps another of them.
 TEST(Layout, KeysMovedByOneStatementThroughTheViewLeaveWhatATableLeaves)
 {
     const struct {
         const char *sql; // "{}" stands for the table written
         bool refused;
         bool failsOnBoth = false; // a constraint fails on the table too, after the rows before it
+        Rows viewKeeps = {};      // where the view's order keeps other rows than the table's
     } cases[] = {
         {"UPDATE OR REPLACE {} SET id = id + 1 WHERE id <= 5", true},
         {"UPDATE OR REPLACE {} SET id = CASE id WHEN 1 THEN 3 WHEN 3 THEN 1 END WHERE id IN (1, 3)", true},
@@ -621,11 +697,14 @@ TEST(Layout, KeysMovedByOneStatementThroughTheViewLeaveWhatATableLeaves)
         {"UPDATE OR REPLACE {} SET id = id + 10 WHERE id <= 5", false},
         {"UPDATE OR IGNORE {} SET id = id + 1 WHERE id <= 5", false},
         {"UPDATE OR REPLACE {} SET 配方编号 = 'x' || 配方编号, 查询值 = 'q'", false},
-        // Several rows onto one key: the table keeps the last it visits.
-        {"UPDATE OR REPLACE {} SET id = 9 WHERE 沥青型号 > ''", true},
-        {"UPDATE OR IGNORE {} SET id = 9 WHERE 沥青型号 > ''", true},
+        // Several rows onto one key: a table keeps the last it visits, or
+        // under OR IGNORE the first.
+        {"UPDATE OR REPLACE {} SET id = 9 WHERE 沥青型号 > ''", false, false, {"9|orig1|1|AC-19"}},
+        {"UPDATE OR IGNORE {} SET id = 9 WHERE 沥青型号 > ''", false, false,
+         {"1|orig1|1|AC-19", "2|orig2|2|AC-18", "3|orig3|3|AC-17", "4|orig4|4|AC-16", "5|orig5|5|AC-15",
+          "9|orig6|6|AC-14"}},
         {"UPDATE OR REPLACE {} SET id = 2, 配方编号 = 'x' WHERE id IN (1, 2)", true},
-        {"UPDATE OR REPLACE {} SET id = 2, 配方编号 = 'x' WHERE 沥青型号 IN ('AC-19', 'AC-18')", true},
+        {"UPDATE OR REPLACE {} SET id = 2, 配方编号 = 'x' WHERE 沥青型号 IN ('AC-19', 'AC-18')", false},
         {"UPDATE OR REPLACE {} SET id = 9 WHERE 沥青型号 = 'AC-17'", false},
         // Both key columns set: the table takes the one assigned last.
         {"UPDATE OR REPLACE {} SET rowid = 2, id = 3 WHERE id = 1", true},
@@ -634,6 +713,21 @@ TEST(Layout, KeysMovedByOneStatementThroughTheViewLeaveWhatATableLeaves)
         {"UPDATE {} SET rowid = 8, id = 8 WHERE id = 2", false},
         {"UPDATE {} SET rowid = 8, 配方编号 = 'r' WHERE id = 2", false},
         {"UPDATE OR FAIL {} SET id = CASE id WHEN 1 THEN 10 ELSE 3 END WHERE id <= 2", false, true},
+        // Through a join, twice in a row, and after a join that wrote another table.
+        {"UPDATE {} SET 配方编号 = src.v FROM src WHERE src.k = {}.id;"
+         "UPDATE {} SET 配方编号 = src.v FROM src WHERE src.k = {}.id",
+         false},
+        {"UPDATE src SET v = 'b' FROM m WHERE src.k = m.o; UPDATE {} SET 配方编号 = src.v FROM src WHERE src.k = {}.id",
+         false},
+        {"UPDATE OR REPLACE {} SET id = m.n, 查询值 = 'm' FROM m WHERE m.o = {}.id", false},
+        // What an earlier statement moved is no concern of a later one.
+        {"UPDATE {} SET id = 100 WHERE id = 3; DELETE FROM {} WHERE id = 100;"
+         "UPDATE {} SET id = m.n FROM m WHERE {}.id = m.o",
+         false},
+        // A source that matches one row twice: a table takes either of the two.
+        {"UPDATE {} SET 配方编号 = src.v FROM (SELECT 2 AS k, 'a' AS v UNION ALL SELECT 2, 'b') AS src "
+         "WHERE src.k = {}.id",
+         true},
     };
     std::vector<RowSpec> recipes;
     for (int i = 1; i <= 6; ++i)
@@ -646,11 +740,15 @@ TEST(Layout, KeysMovedByOneStatementThroughTheViewLeaveWhatATableLeaves)
         makeDb(path, recipes);
         OtherProgram other(path);
         ASSERT_EQ(other.exec("CREATE TABLE 平表 (id INTEGER PRIMARY KEY, 配方编号 TEXT, 查询值 TEXT, 沥青型号 TEXT);"
-                             "INSERT INTO 平表 SELECT id, 配方编号, 查询值, 沥青型号 FROM 配方"),
+                             "INSERT INTO 平表 SELECT id, 配方编号, 查询值, 沥青型号 FROM 配方;"
+                             "CREATE TEMP TABLE src (k, v); INSERT INTO src VALUES (2, 'a');"
+                             "CREATE TEMP TABLE m (o, n); INSERT INTO m VALUES (2, 100);"),
                   "");
         const auto on = [&](const char *table) {
             std::string sql = c.sql;
-            return sql.replace(sql.find("{}"), 2, table);
+            for (std::size_t at; (at = sql.find("{}")) != std::string::npos;)
+                sql.replace(at, 2, table);
+            return sql;
         };
         const auto rows = [&](const char *table) {
             return other.rows(std::string("SELECT id, 配方编号, 查询值, 沥青型号 FROM ") + table + " ORDER BY id");
@@ -659,9 +757,38 @@ TEST(Layout, KeysMovedByOneStatementThroughTheViewLeaveWhatATableLeaves)
         EXPECT_EQ(!other.exec(on("平表")).empty(), c.failsOnBoth);
         const std::string error = other.exec(on("配方"));
         EXPECT_EQ(!error.empty(), c.refused || c.failsOnBoth) << error;
-        EXPECT_EQ(rows("配方"), c.refused ? before : rows("平表"));
+        EXPECT_EQ(rows("配方"), c.refused ? before : !c.viewKeeps.empty() ? c.viewKeeps : rows("平表"));
         // Each recipe kept its one query row.
         EXPECT_EQ(other.rows("SELECT id FROM 配方查询 ORDER BY id"), other.rows("SELECT id FROM 配方数据 ORDER BY id"));
+    }
+}
+
+// Files of the previous version noted the keys that an UPDATE through 配方
+// wrote in a table 配方改写: the next open drops it, but never a table of that
+// name that the program did not make.
+TEST(Layout, TheFormerTableOfWrittenKeysGoesButAnotherTableOfItsNameStays)
+{
+    const struct {
+        const char *sql;
+        Rows after; // objects named 配方改写...
+    } cases[] = {
+        {"CREATE TABLE \"配方改写\" (\"id\" INTEGER PRIMARY KEY, \"次序\" INTEGER NOT NULL);"
+         "CREATE INDEX \"配方改写次序\" ON \"配方改写\" (\"次序\"); INSERT INTO 配方改写 VALUES (3, 1)",
+         {}},
+        {"CREATE TABLE 配方改写 (id INTEGER PRIMARY KEY, 次序 INTEGER NOT NULL, 备注 TEXT);"
+         "INSERT INTO 配方改写 VALUES (3, 1, '我的')",
+         {"配方改写"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql);
+        const auto dir = freshDir("formerwrites");
+        const auto path = (dir / "沥青配方表").string();
+        makeDb(path, {{{"配方编号", "1"}}});
+        OtherProgram other(path);
+        ASSERT_EQ(other.exec(c.sql), "");
+        RecipeDatabase::open(path);
+        EXPECT_EQ(other.rows("SELECT name FROM sqlite_master WHERE name LIKE '配方改写%'"), c.after);
+        EXPECT_EQ(other.exec("UPDATE 配方 SET 配方编号 = '2' WHERE id = 1"), "");
     }
 }
 
