@@ -63,34 +63,27 @@ std::vector<std::string> column(const std::string &path, const std::string &sql)
     return out;
 }
 
-// Holds the database's write lock from another connection, as another program would.
-struct WriteLock {
+// A lock on the database from another connection, as another program holds it.
+struct Lock {
     sqlite3 *db = nullptr;
-    explicit WriteLock(const std::string &path)
+    Lock(const std::string &path, const char *begin)
     {
         sqlite3_open(path.c_str(), &db);
-        EXPECT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, begin, nullptr, nullptr, nullptr), SQLITE_OK) << begin;
     }
-    ~WriteLock()
+    ~Lock()
     {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(db);
     }
 };
-
-// Reads the database in a transaction that another program has not yet ended.
-struct ReadLock {
-    sqlite3 *db = nullptr;
-    explicit ReadLock(const std::string &path)
-    {
-        sqlite3_open(path.c_str(), &db);
-        EXPECT_EQ(sqlite3_exec(db, "BEGIN; SELECT count(*) FROM 配方数据", nullptr, nullptr, nullptr), SQLITE_OK);
-    }
-    ~ReadLock()
-    {
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-    }
+// The write lock.
+struct WriteLock : Lock {
+    explicit WriteLock(const std::string &path) : Lock(path, "BEGIN IMMEDIATE") {}
+};
+// A read in a transaction that the other program has not yet ended.
+struct ReadLock : Lock {
+    explicit ReadLock(const std::string &path) : Lock(path, "BEGIN; SELECT count(*) FROM 配方数据") {}
 };
 
 struct Window {

@@ -408,29 +408,26 @@ TEST(Migration, AFileThatCannotBeMigratedIsLeftAsItWasAndReported)
     ASSERT_TRUE(makeWideDb(path, {{{"配方编号", "1"}}}));
     sqlite3 *other = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    // Refused with the error `number`, the file byte for byte as it was.
+    const auto refused = [&](int number) {
+        const std::string before = bytesOf(path);
+        try {
+            RecipeDatabase::open(path);
+            ADD_FAILURE() << "opened";
+        } catch (const Failure &e) {
+            EXPECT_EQ(e.number(), number);
+        }
+        EXPECT_EQ(bytesOf(path), before);
+    };
     // A table in the way of the new layout, then another program holding the file.
     ASSERT_EQ(sqlite3_exec(other, "CREATE TABLE \"配方数据\" (x)", nullptr, nullptr, nullptr), SQLITE_OK);
-    const std::string before = bytesOf(path);
-    try {
-        RecipeDatabase::open(path);
-        ADD_FAILURE() << "opened";
-    } catch (const Failure &e) {
-        EXPECT_EQ(e.number(), kErrDatabase);
-    }
-    EXPECT_EQ(bytesOf(path), before);
+    refused(kErrDatabase);
     ASSERT_EQ(sqlite3_exec(other, "DROP TABLE \"配方数据\"", nullptr, nullptr, nullptr), SQLITE_OK);
     // A writer, then a reader that has not ended its transaction.
     for (const char *lock : {"BEGIN IMMEDIATE", "BEGIN; SELECT count(*) FROM \"配方\""}) {
         SCOPED_TRACE(lock);
         ASSERT_EQ(sqlite3_exec(other, lock, nullptr, nullptr, nullptr), SQLITE_OK);
-        const std::string locked = bytesOf(path);
-        try {
-            RecipeDatabase::open(path);
-            ADD_FAILURE() << "opened";
-        } catch (const Failure &e) {
-            EXPECT_EQ(e.number(), kErrBusy);
-        }
-        EXPECT_EQ(bytesOf(path), locked);
+        refused(kErrBusy);
         sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     }
     sqlite3_close(other);
