@@ -237,8 +237,8 @@ std::vector<SchemaObject> layoutObjects(const std::vector<TableColumn> &dataColu
         " AS q ON q.\"id\" = d.\"id\" WHERE d.\"id\" = old.\"id\" AND (" + stored + ") IS NOT (" + read + "); ";
     add("配方_修改", "CREATE TRIGGER " + q("配方_修改") + " INSTEAD OF UPDATE ON " + view + " BEGIN " + refuseChanged +
                          "UPDATE " + data + " SET \"id\" = " + newKey + assign + " WHERE \"id\" = old.\"id\"; UPDATE " +
-                         query + " SET " + v + " = new." + v + ", " +
-                         t + " = new." + t + " WHERE changes() > 0 AND \"id\" = " + newKey + "; END");
+                         query + " SET " + v + " = new." + v + ", " + t + " = new." + t +
+                         " WHERE changes() > 0 AND \"id\" = " + newKey + "; END");
     if (!rowidTaken) {
         // A table takes the key from whichever of "rowid" and "id" its SET
         // assigns last; a trigger sees only the values, not their order. A
