@@ -347,7 +347,7 @@ void Form1::bianji_Click(int index)
             // the walk's figure stands in when the file cannot be read.
             double largest = bianhaomax;
             if (RecipeDatabase *db = data1()->database())
-                skip([&] { largest = largestRecipeNumber(*db); });
+                skip([&] { largest = scanNumbering(*db).bianhaomax; });
             setBoxText(sheet_->peifangbianhao, QString::fromStdString(newRecipeNumber(largest)));
             const QDate today = QDate::currentDate();
             const auto date = newRecipeDate(today.year(), today.month(), today.day());

@@ -182,25 +182,6 @@ Numbering scanNumbering(RecipeDatabase &db, const RowIdentity *match)
     return out;
 }
 
-double largestRecipeNumber(RecipeDatabase &db)
-{
-    static const std::string sql = "SELECT " + quoteIdentifier("配方编号") + " FROM " + quoteIdentifier(kRecipeDataTable);
-    sqlite3_stmt *st = db.statement(sql);
-    double largest = 0;
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
-        const std::optional<double> v =
-            recipeNumberValue(p ? std::string_view(p, sqlite3_column_bytes(st, 0)) : std::string_view());
-        if (v && *v > largest)
-            largest = *v;
-    }
-    sqlite3_reset(st);
-    if (rc != SQLITE_DONE)
-        db.fail(rc);
-    return largest;
-}
-
 std::string newRecipeNumber(double bianhaomax) { return plainText(bianhaomax + 1); }
 
 std::array<std::string, 3> newRecipeDate(int year, int month, int day)

@@ -82,11 +82,6 @@ struct Numbering {
 // when the table cannot be read.
 Numbering scanNumbering(RecipeDatabase &db, const RowIdentity *match = nullptr);
 
-// The largest recipe number value that the file holds now (0 when none),
-// read at the moment it is asked: a recipe that another program saved since
-// the last scan counts too.
-double largestRecipeNumber(RecipeDatabase &db);
-
 // The number of a new recipe: bianhaomax + 1 as a plain number text ("42").
 std::string newRecipeNumber(double bianhaomax);
 
