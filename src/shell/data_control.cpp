@@ -102,24 +102,27 @@ void DataControl::userMove(int which)
     Recordset &rs = *recordset_;
     const long last = rs.RecordCount() - 1;
     long pos = rs.hasCurrent() && rs.editMode() != Recordset::EditMode::Add ? rs.AbsolutePosition() : last;
+    int step = 1; // where to look on when another program deleted the row
     switch (which) {
     case 0:
         pos = 0;
         break;
     case 1:
         pos = pos > 0 ? pos - 1 : 0; // stays on the first row
+        step = -1;
         break;
     case 2:
         pos = pos < last ? pos + 1 : last; // stays on the last row
         break;
     default:
         pos = last;
+        step = -1;
         break;
     }
     try {
-        rs.moveTo(pos);
+        rs.moveToNearest(pos, step);
     } catch (const Failure &) {
-        // A row another program deleted: nothing to show, the user moves on.
+        // Every row of the set is gone, or the file cannot be read just now.
     }
 }
 

@@ -161,6 +161,47 @@ void Recordset::moveTo(long position)
     load(position);
 }
 
+void Recordset::moveToNearest(long position, int step)
+{
+    if (keys_.empty())
+        throw Failure(kErrNoCurrentRecord, "no current record");
+    // Positions past the ends stand on the end rows.
+    position = std::clamp(position, 0L, static_cast<long>(keys_.size()) - 1);
+    const auto loads = [&](long at) {
+        try {
+            load(at);
+            return true;
+        } catch (const Failure &f) {
+            if (f.number() != kErrNoCurrentRecord)
+                throw;
+        }
+        // Deleted in the file: the row leaves the set. When it was the
+        // current one, the row after it stands in its place, as after Delete.
+        keys_.erase(keys_.begin() + at);
+        if (pos_ > at)
+            --pos_;
+        else if (pos_ == at)
+            deleted_ = true;
+        return false;
+    };
+    // The rows from `position` on in the direction of `step`, then those
+    // the other way; each one found gone shifts the later ones down.
+    for (long at = position; at >= 0 && at < static_cast<long>(keys_.size()); at += step < 0 ? -1 : 0)
+        if (loads(at))
+            return;
+    if (step < 0) {
+        for (long at = 0; at < static_cast<long>(keys_.size());)
+            if (loads(at))
+                return;
+    } else {
+        for (long at = static_cast<long>(keys_.size()) - 1; at >= 0; --at)
+            if (loads(at))
+                return;
+    }
+    load(-1); // every row of the set is gone
+    throw Failure(kErrNoCurrentRecord, "no current record");
+}
+
 void Recordset::MoveFirst()
 {
     if (keys_.empty())

@@ -68,6 +68,12 @@ public:
     const std::vector<int64_t> &keys() const { return keys_; }
     // Makes the row at `position` current; throws when it is out of range.
     void moveTo(long position);
+    // The same for the navigator's buttons, where another program may have
+    // deleted rows since the set was read: a row found gone leaves the set,
+    // and the nearest row beyond it in the direction `step` (+1 or -1)
+    // becomes current, or failing that the nearest the other way. Throws
+    // when no row of the set is left.
+    void moveToNearest(long position, int step);
 
     // Called after every change of the current row (a move, AddNew, a re-run),
     // so bound controls can show it.

@@ -286,3 +286,57 @@ TEST(DataControlTest, ShowsEveryMoveAndWritesTheSheet)
     missing.setDatabaseName(QString::fromStdString((dir / "none").string()));
     EXPECT_THROW(missing.Refresh(), Failure);
 }
+
+// Another program deletes recipes while the set is open: the buttons pass
+// over them, in the direction of the button, and the set no longer counts them.
+TEST(DataControlTest, ButtonsPassOverRecipesAnotherProgramDeleted)
+{
+    static QApplication app(argc, argv);
+    const struct {
+        long start;        // position shown when the other program deletes
+        const char *gone;  // numbers it deletes
+        int button;        // 0 first, 1 previous, 2 next, 3 last
+        const char *shown; // number shown afterwards
+        long count;
+    } cases[] = {
+        {4, "'4'", 1, "3", 4},
+        {4, "'2', '3', '4'", 1, "1", 2},
+        {0, "'2'", 2, "3", 4},
+        {2, "'4', '5'", 2, "3", 3}, // nothing after it: it stays
+        {1, "'1'", 1, "2", 4},      // nothing before it: it stays
+        {2, "'1'", 0, "2", 4},
+        {0, "'4', '5'", 3, "3", 3},
+        {2, "'1', '2', '3', '4', '5'", 1, "3", 0}, // the sheet keeps what it showed
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + ", " + c.gone + ", button " + std::to_string(c.button));
+        auto dir = freshDir("data1gone");
+        const std::string path = (dir / "沥青配方表").string();
+        makeDb(path, {recipe("1", "2026", "01", "01"), recipe("2", "2026", "01", "02"), recipe("3", "2026", "01", "03"),
+                      recipe("4", "2026", "01", "04"), recipe("5", "2026", "01", "05")});
+        DataControl data1;
+        FakeSheet sheet;
+        data1.setSheet(&sheet);
+        data1.setDatabaseName(QString::fromStdString(path));
+        data1.Refresh();
+        data1.recordset().moveTo(c.start);
+        sqlite3 *other = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+        const std::string sql = std::string("DELETE FROM 配方 WHERE 配方编号 IN (") + c.gone + ")";
+        EXPECT_EQ(sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(other);
+
+        data1.button(c.button)->click();
+        EXPECT_EQ(sheet.texts[boundIndexOf("peifangbianhao")], c.shown);
+        Recordset &rs = data1.recordset();
+        EXPECT_EQ(rs.RecordCount(), c.count);
+        if (c.count == 0)
+            continue;
+        // The set goes on from there: the first and last buttons reach its ends.
+        data1.button(0)->click();
+        EXPECT_EQ(rs.AbsolutePosition(), 0);
+        data1.button(3)->click();
+        EXPECT_EQ(rs.AbsolutePosition(), c.count - 1);
+        EXPECT_EQ(rs.RecordCount(), c.count);
+    }
+}
