@@ -271,8 +271,29 @@ void Recordset::CancelUpdate()
         load(pos_);
         return;
     }
-    if (mode_ == EditMode::Edit)
+    if (mode_ != EditMode::Edit)
+        return;
+    // The edit ends also when the row cannot be read again, and the failure
+    // is passed on after that: a row another program deleted meanwhile leaves
+    // the set, and the nearest row still in the file is shown, as by the
+    // navigator's buttons; a file that cannot be read just now leaves the
+    // values shown that this set read before the edit.
+    try {
         load(pos_);
+    } catch (const Failure &f) {
+        mode_ = EditMode::None;
+        dirty_.assign(recipeColumns().size(), false);
+        if (f.number() == kErrNoCurrentRecord) {
+            try {
+                moveToNearest(pos_, 1);
+            } catch (const Failure &) {
+                // Every row is gone, or the next one cannot be read: none is current.
+            }
+        } else {
+            changed();
+        }
+        throw;
+    }
 }
 
 const std::string &Recordset::Field(std::string_view column) const

@@ -39,6 +39,9 @@ public:
     void AddNew();
     void Edit();
     EditMode editMode() const { return mode_; }
+    // Ends the pending row. An edited row is read again from the file; when
+    // that fails the edit still ends (see the definition) before the failure
+    // is thrown.
     void CancelUpdate();
 
     // A column of the current (or pending) row.

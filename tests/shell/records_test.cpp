@@ -540,6 +540,61 @@ TEST_F(SaveAndCancel, SaveOfARecipeAnotherCopySavedMeanwhileAsksBeforeReplacingI
     EXPECT_EQ(text(f, "jiage", 2), "96");
 }
 
+// Cancel of a change whose recipe the file cannot give back: another program
+// deleted it meanwhile (its save was told so), or holds the file so that it
+// cannot be read. Cancel says so, and the edit ends all the same: the window
+// shows a recipe as stored, never the dropped texts, and a later change and
+// save store the recipe shown.
+TEST_F(SaveAndCancel, CancelOfAChangeTheFileCannotGiveBackEndsTheEdit)
+{
+    const struct {
+        const char *name;
+        bool deleted; // else locked
+        const char *shown;
+        const char *caption;
+    } cases[] = {{"deleted", true, "3", "    记录:  2/ 2"}, {"locked", false, "2", "    记录:  2/ 3"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Form1 &f = open(c.name, {recipe("1", "AC-13", "2020", "01", "01"), recipe("2", "AC-16", "2021", "01", "01"),
+                                    recipe("3", "AC-20", "2022", "01", "01")});
+        f.data1()->recordset().moveTo(1);
+        dialogs.expectYesNo("确实要_修改_吗?", true);
+        f.bianji_Click(3);
+        set(f, "shuoming", -1, "dropped");
+        {
+            std::optional<Lock> lock;
+            if (c.deleted) {
+                sqlite3 *other = nullptr;
+                ASSERT_EQ(sqlite3_open(folder().db().c_str(), &other), SQLITE_OK);
+                EXPECT_EQ(sqlite3_exec(other, "DELETE FROM 配方 WHERE 配方编号 = '2'", nullptr, nullptr, nullptr), SQLITE_OK);
+                sqlite3_close(other);
+                dialogs.expectYesNo("确实要_保存_吗?", true).expectMessage("保存_出现错误!错误号:3021");
+                f.baocun_Click();
+                EXPECT_TRUE(f.editMode());
+            } else {
+                lock.emplace(folder().db(), "BEGIN EXCLUSIVE");
+            }
+            dialogs.expectYesNo("确实要_取消_吗?", true).expectMessage("取消_出现错误!请检查...");
+            f.quxiao_Click();
+        }
+        EXPECT_TRUE(dialogs.allAnswered());
+        EXPECT_FALSE(f.editMode());
+        EXPECT_EQ(f.data1()->recordset().editMode(), Recordset::EditMode::None);
+        EXPECT_EQ(text(f, "peifangbianhao"), c.shown);
+        EXPECT_EQ(text(f, "shuoming"), "");
+        f.Timer1_Timer();
+        EXPECT_EQ(f.data1()->Caption(), c.caption);
+        dialogs.expectYesNo("确实要_修改_吗?", true).expectYesNo("确实要_保存_吗?", true);
+        f.bianji_Click(3);
+        set(f, "shuoming", -1, "saved");
+        f.baocun_Click();
+        EXPECT_TRUE(dialogs.allAnswered());
+        EXPECT_EQ(query(folder().db(), "SELECT 配方编号 FROM 配方 WHERE 说明 = 'saved'"),
+                  (std::vector<std::vector<std::string>>{{c.shown}}));
+        EXPECT_EQ(column(folder().db(), "SELECT count(*) FROM 配方 WHERE 说明 = 'dropped'"), std::vector<std::string>{"0"});
+    }
+}
+
 TEST_F(SaveAndCancel, CancelledAddLeavesNoRowAndShowsTheRowBefore)
 {
     Form1 &f = open("cancel", {recipe("1", "AC-13", "2020", "01", "01"), recipe("2", "AC-16", "2021", "01", "01"),
