@@ -1,7 +1,8 @@
 #pragma once
 // The record set that the navigator walks: a keyset of rows in the order of
 // its source text, one current row, and the pending row of an add or edit.
-// Every failure is thrown as kx::Failure and leaves the state as it was.
+// Every failure is thrown as kx::Failure and leaves the state as it was,
+// but for CancelUpdate and moveToNearest, which say what they leave.
 #include "store/recipe_database.h"
 #include "store/source_text.h"
 
@@ -40,8 +41,10 @@ public:
     void Edit();
     EditMode editMode() const { return mode_; }
     // Ends the pending row. An edited row is read again from the file; when
-    // that fails the edit still ends (see the definition) before the failure
-    // is thrown.
+    // that fails the edit ends all the same before the failure is thrown: a
+    // row deleted in the file leaves the set and the nearest row becomes
+    // current (moveToNearest(position, +1)), else the values read before the
+    // edit stay current.
     void CancelUpdate();
 
     // A column of the current (or pending) row.
