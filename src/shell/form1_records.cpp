@@ -384,11 +384,17 @@ void Form1::bianji_Click(int index)
             break;
         case 5: { // delete
             Recordset &rs = data1()->recordset();
-            if (rs.RecordCount() == 1) {
+            // The last recipe of the set is the last one the file still
+            // holds: another program may have deleted some, also while the
+            // question stood open.
+            const auto lastOne = [&] {
+                rs.dropDeleted();
+                if (rs.RecordCount() != 1)
+                    return false;
                 dialogs().message(QStringLiteral("不能删除最后一个记录!"));
-                return;
-            }
-            if (!dialogs().yesNo(QStringLiteral("确实要_删除_吗?")))
+                return true;
+            };
+            if (lastOne() || !dialogs().yesNo(QStringLiteral("确实要_删除_吗?")) || lastOne())
                 return;
             Busy busy(*this);
             pause(0.1, QStringLiteral("  正在删除,请稍侯..."));
@@ -405,6 +411,7 @@ void Form1::bianji_Click(int index)
         }
         case 6: { // delete all, one row per Timer3 tick
             Recordset &rs = data1()->recordset();
+            rs.dropDeleted();
             if (rs.RecordCount() == 1) {
                 dialogs().message(QStringLiteral("不能删除最后一个记录!"));
                 return;
@@ -413,12 +420,16 @@ void Form1::bianji_Click(int index)
                 return;
             if (rs.RecordCount() == 0)
                 return; // nothing to delete; the window stays enabled
+            // On the first row before the window stops taking input, so that
+            // a move that fails (the file held) leaves it usable; rows that
+            // another program deleted, also while the question stood open,
+            // are passed over.
+            rs.moveToNearest(rs.RecordCount() - 1, -1);
+            rs.moveToNearest(0, 1);
             // The window takes no input but Esc (caught at the window itself).
             centralWidget()->setEnabled(false);
             menuBar()->setEnabled(false);
             setFocus();
-            rs.MoveLast();
-            rs.MoveFirst();
             QLabel *title = sheet_->Label1[0];
             deleteAllTitle_ = title->text();
             title->setText(QStringLiteral("严重警告!正在删除数据库全部记录!按 Esc 键停止"));
@@ -448,6 +459,9 @@ void Form1::Timer3_Timer()
 {
     try {
         Recordset &rs = data1()->recordset();
+        // Another program may have deleted recipes of the set since the last
+        // tick: the one left is one the file still holds.
+        rs.dropDeleted();
         if (rs.RecordCount() <= 1) {
             Timer3->stop();
             dialogs().message(QStringLiteral("不能删除最后一个记录!"));

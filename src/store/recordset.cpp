@@ -202,6 +202,26 @@ void Recordset::moveToNearest(long position, int step)
     throw Failure(kErrNoCurrentRecord, "no current record");
 }
 
+void Recordset::dropDeleted()
+{
+    const std::vector<int64_t> inFile =
+        db_.keys(db_.statement("SELECT \"id\" FROM " + quoteIdentifier(kRecipeDataTable)));
+    const std::unordered_set<int64_t> present(inFile.begin(), inFile.end());
+    const long n = static_cast<long>(keys_.size());
+    const bool onRow = !deleted_ && pos_ >= 0 && pos_ < n;
+    std::vector<int64_t> kept;
+    kept.reserve(keys_.size());
+    long pos = pos_;
+    for (long i = 0; i < n; ++i) {
+        if (present.count(keys_[i]) || (onRow && i == pos_))
+            kept.push_back(keys_[i]);
+        else if (i < pos_)
+            --pos; // a gone row before the current one: it moves up
+    }
+    keys_ = std::move(kept);
+    pos_ = pos;
+}
+
 void Recordset::MoveFirst()
 {
     if (keys_.empty())

@@ -80,6 +80,11 @@ public:
     // becomes current, or failing that the nearest the other way. Throws
     // when no row of the set is left.
     void moveToNearest(long position, int step);
+    // Rows of the set that another program deleted from the file since the
+    // set was read leave it, so that RecordCount counts the rows still
+    // there. The current row stays all the same: what works on it finds it
+    // gone itself (a delete of it deletes nothing).
+    void dropDeleted();
 
     // Called after every change of the current row (a move, AddNew, a re-run),
     // so bound controls can show it.

@@ -86,6 +86,15 @@ struct ReadLock : Lock {
     explicit ReadLock(const std::string &path) : Lock(path, "BEGIN; SELECT count(*) FROM 配方数据") {}
 };
 
+// A statement run by another program, in a connection of its own.
+void otherProgram(const std::string &path, const std::string &sql)
+{
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    sqlite3_close(other);
+}
+
 struct Window {
     Form1 form;
     Window() { form.endProgram = [] {}; }
@@ -564,10 +573,7 @@ TEST_F(SaveAndCancel, CancelOfAChangeTheFileCannotGiveBackEndsTheEdit)
         {
             std::optional<Lock> lock;
             if (c.deleted) {
-                sqlite3 *other = nullptr;
-                ASSERT_EQ(sqlite3_open(folder().db().c_str(), &other), SQLITE_OK);
-                EXPECT_EQ(sqlite3_exec(other, "DELETE FROM 配方 WHERE 配方编号 = '2'", nullptr, nullptr, nullptr), SQLITE_OK);
-                sqlite3_close(other);
+                otherProgram(folder().db(), "DELETE FROM 配方 WHERE 配方编号 = '2'");
                 dialogs.expectYesNo("确实要_保存_吗?", true).expectMessage("保存_出现错误!错误号:3021");
                 f.baocun_Click();
                 EXPECT_TRUE(f.editMode());
@@ -676,6 +682,18 @@ TEST_F(Delete, DeleteAllGoesRowByRowKeepsTheLastAndStopsOnEsc)
     EXPECT_TRUE(f.menuBar()->isEnabled());
     EXPECT_TRUE(f.stopRequest().isEmpty()); // Esc went to delete-all, not to the optimisation
     EXPECT_EQ(text(f, "Label1", 0), "Gradalis");
+    // A start that cannot read the file (another program took it while the
+    // question stood open) ends without a message, the window taking input.
+    {
+        std::optional<Lock> lock;
+        dialogs.expectYesNo("确实要_删除全部记录_吗?", true).meanwhile([&] {
+            lock.emplace(folder().db(), "BEGIN EXCLUSIVE");
+        });
+        f.bianji_Click(6);
+    }
+    EXPECT_FALSE(f.timer("Timer3")->isActive());
+    EXPECT_TRUE(f.centralWidget()->isEnabled());
+    EXPECT_TRUE(f.menuBar()->isEnabled());
     // A tick that cannot delete stops delete-all as Esc does, without a message.
     dialogs.expectYesNo("确实要_删除全部记录_吗?", true);
     f.bianji_Click(6);
@@ -697,6 +715,101 @@ TEST_F(Delete, DeleteAllGoesRowByRowKeepsTheLastAndStopsOnEsc)
     EXPECT_FALSE(f.timer("Timer3")->isActive());
     EXPECT_TRUE(f.centralWidget()->isEnabled());
     EXPECT_EQ(column(folder().db(), "SELECT 配方编号 FROM 配方"), std::vector<std::string>{"6"});
+}
+
+// Another program deletes recipes of the window's set, before the command or
+// while its question stands open: delete counts only the recipes the file
+// still holds, refuses to take the last of them, and shows one afterwards.
+TEST_F(Delete, CountsAndShowsOnlyTheRecipesTheFileStillHolds)
+{
+    const struct {
+        const char *name;
+        long start;
+        const char *goneBefore;    // numbers deleted before the command
+        const char *goneMeanwhile; // while the question stands open
+        const char *shown;
+        const char *caption;
+        std::vector<std::string> left;
+    } cases[] = {
+        {"the next one gone", 1, "'3'", nullptr, "4", "    记录:  2/ 3", {"1", "4", "5"}},
+        {"one before it gone", 4, "'1'", nullptr, "4", "    记录:  3/ 3", {"2", "3", "4"}},
+        {"itself gone", 1, "'2'", nullptr, "3", "    记录:  2/ 4", {"1", "3", "4", "5"}},
+        {"all others gone", 0, "'2', '3', '4', '5'", nullptr, "1", "    记录:  1/ 1", {"1"}},
+        {"all others gone meanwhile", 0, nullptr, "'2', '3', '4', '5'", "1", "    记录:  1/ 1", {"1"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<RowSpec> rows;
+        for (int i = 1; i <= 5; ++i)
+            rows.push_back(recipe(std::to_string(i), "AC-13", "2020", "01", "0" + std::to_string(i)));
+        Form1 &f = open(c.name, rows);
+        f.data1()->recordset().moveTo(c.start);
+        const auto gone = [&](const char *numbers) {
+            otherProgram(folder().db(), std::string("DELETE FROM 配方 WHERE 配方编号 IN (") + numbers + ")");
+        };
+        const bool refused = c.left.size() == 1;
+        if (c.goneBefore)
+            gone(c.goneBefore);
+        else
+            dialogs.expectYesNo("确实要_删除_吗?", true).meanwhile([&] { gone(c.goneMeanwhile); });
+        if (refused)
+            dialogs.expectMessage("不能删除最后一个记录!");
+        else
+            dialogs.expectYesNo("确实要_删除_吗?", true);
+        f.bianji_Click(5);
+        EXPECT_TRUE(dialogs.allAnswered());
+        EXPECT_EQ(column(folder().db(), "SELECT 配方编号 FROM 配方 ORDER BY 配方编号"), c.left);
+        EXPECT_EQ(text(f, "peifangbianhao"), c.shown);
+        f.Timer1_Timer();
+        EXPECT_EQ(f.data1()->Caption(), c.caption);
+    }
+}
+
+// The same for delete all, whose question may stand open and whose ticks
+// run apart: it goes on to the last recipe of the set that the file holds,
+// never takes that one, and leaves the window usable.
+TEST_F(Delete, DeleteAllKeepsTheLastRecipeTheFileStillHolds)
+{
+    const struct {
+        const char *name;
+        int rows;
+        const char *goneMeanwhile;  // numbers deleted while the question stands open
+        const char *goneAfterStart; // before the first tick
+        int ticks;                  // the last one shows the message
+        std::vector<std::string> left;
+    } cases[] = {
+        {"the last one gone after the start", 5, nullptr, "'5'", 4, {"4"}},
+        {"all but the first gone meanwhile", 3, "'2', '3'", nullptr, 1, {"1"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<RowSpec> rows;
+        for (int i = 1; i <= c.rows; ++i)
+            rows.push_back(recipe(std::to_string(i), "AC-13", "2020", "01", "0" + std::to_string(i)));
+        Form1 &f = open(c.name, rows);
+        const auto gone = [&](const char *numbers) {
+            otherProgram(folder().db(), std::string("DELETE FROM 配方 WHERE 配方编号 IN (") + numbers + ")");
+        };
+        dialogs.expectYesNo("确实要_删除全部记录_吗?", true);
+        if (c.goneMeanwhile)
+            dialogs.meanwhile([&] { gone(c.goneMeanwhile); });
+        f.bianji_Click(6);
+        ASSERT_TRUE(f.timer("Timer3")->isActive());
+        f.timer("Timer3")->start(3600 * 1000); // the test drives the ticks
+        if (c.goneAfterStart)
+            gone(c.goneAfterStart);
+        dialogs.expectMessage("不能删除最后一个记录!");
+        for (int i = 0; i < c.ticks; ++i) {
+            ASSERT_TRUE(f.timer("Timer3")->isActive()) << "tick " << i;
+            f.Timer3_Timer();
+        }
+        EXPECT_TRUE(dialogs.allAnswered());
+        EXPECT_FALSE(f.timer("Timer3")->isActive());
+        EXPECT_TRUE(f.centralWidget()->isEnabled());
+        EXPECT_TRUE(f.menuBar()->isEnabled());
+        EXPECT_EQ(column(folder().db(), "SELECT 配方编号 FROM 配方"), c.left);
+        EXPECT_EQ(text(f, "peifangbianhao"), QString::fromStdString(c.left.front()));
+    }
 }
 
 // ---------------------------------------------------------------- start-up work

@@ -55,6 +55,15 @@ ScriptedDialogs &ScriptedDialogs::expectSaveFileAs(std::optional<QString> answer
     return *this;
 }
 
+ScriptedDialogs &ScriptedDialogs::meanwhile(std::function<void()> work)
+{
+    if (script_.empty())
+        ADD_FAILURE() << "meanwhile() without an expected dialog";
+    else
+        script_.back().meanwhile = std::move(work);
+    return *this;
+}
+
 std::optional<ScriptedDialogs::Step> ScriptedDialogs::next(Kind kind, const QString &text)
 {
     shown_ << text;
@@ -70,6 +79,8 @@ std::optional<ScriptedDialogs::Step> ScriptedDialogs::next(Kind kind, const QStr
                       << ")";
         return std::nullopt;
     }
+    if (s.meanwhile)
+        s.meanwhile();
     return s;
 }
 

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 
 namespace kx::test {
 
@@ -23,6 +24,9 @@ public:
     ScriptedDialogs &expectSaveFile(std::optional<QString> answer);
     // A save dialog with filters, answered with the file and the filter index (from 1).
     ScriptedDialogs &expectSaveFileAs(std::optional<QString> answer, int filter);
+    // What happens elsewhere while the box last expected stands open: run
+    // when it is shown, before it is answered.
+    ScriptedDialogs &meanwhile(std::function<void()> work);
 
     // Every text shown so far, in order.
     const QStringList &shown() const { return shown_; }
@@ -51,6 +55,7 @@ private:
         std::optional<QString> answer;
         QString title; // of an exclamation box
         int filter = 1;
+        std::function<void()> meanwhile;
     };
     std::optional<Step> next(Kind kind, const QString &text);
 
