@@ -261,6 +261,7 @@ private:
     QTimer *Timer4 = nullptr; // change watcher, 100 ms
     MenuRegistry menus_;
     bool opened_ = false;
+    bool heldAtOpen_ = false; // another program held the file when the records were opened
     bool unloading_ = false;
 
     // Mode flags.

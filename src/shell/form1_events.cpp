@@ -103,6 +103,9 @@ void Form1::openRecords()
     } catch (const std::exception &e) {
         // The sheet keeps its design texts; the program goes on without records.
         // Past a missing file, the message says why the database did not open.
+        // A file held by another program is read again by the start-up work,
+        // once the message is answered.
+        heldAtOpen_ = errorNumberOf(e) == kErrBusy;
         QString message = QStringLiteral("打不开配方数据库“%1”,错误号:%2")
                               .arg(data1()->DatabaseName(), QString::number(errorNumberOf(e)));
         if (errorNumberOf(e) != kErrFileNotFound)

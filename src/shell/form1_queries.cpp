@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <exception>
+#include <utility>
 
 namespace kx {
 
@@ -46,6 +47,14 @@ void Form1::chengxukaishi()
         return;
     {
         Quiet quiet(*this);
+        // Another program held the file when the window opened it; most
+        // writes end in a moment, so the file is read once more now.
+        if (std::exchange(heldAtOpen_, false)) {
+            try {
+                data1()->Refresh();
+            } catch (const std::exception &) {
+            }
+        }
         try {
             Recordset &rs = data1()->recordset();
             rs.MoveLast();

@@ -861,6 +861,40 @@ TEST_F(StartupWork, NewestRowNumberingTypeMenuAndPresets)
     EXPECT_EQ(text(f, "Label9"), "AC-13级配");
 }
 
+// Another program writing the file as the window opens: the window says so,
+// and the start-up work after the answer reads the file once more.
+TEST_F(StartupWork, AFileHeldAtTheOpenIsReadAgainOnceTheMessageIsAnswered)
+{
+    for (const bool heldOn : {false, true}) {
+        SCOPED_TRACE(heldOn ? "still held" : "given free");
+        ProgramFolder &folder = makeFolder("heldatopen");
+        makeDb(folder.db(), {recipe("7", "AC-13", "2020", "01", "01"), recipe("3", "AC-20", "2021", "01", "01")});
+        std::optional<Lock> lock;
+        lock.emplace(folder.db(), "BEGIN EXCLUSIVE");
+        dialogs
+            .expectMessage(QStringLiteral("打不开配方数据库“%1”,错误号:3218\n数据库正被另一个程序使用,请稍后再试")
+                               .arg(QString::fromStdString(folder.db())))
+            .meanwhile([&] {
+                if (!heldOn)
+                    lock.reset();
+            });
+        Form1 &f = startWindow(); // the first tick's start-up work: no message of its own
+        EXPECT_TRUE(dialogs.allAnswered());
+        if (heldOn) {
+            EXPECT_FALSE(f.data1()->isOpen());
+            EXPECT_EQ(text(f, "peifangbianhao"), " "); // the design text
+            lock.reset();
+            f.paixu_Click(2); // a sort order reads it
+            EXPECT_EQ(text(f, "peifangbianhao"), "3");
+            continue;
+        }
+        EXPECT_EQ(text(f, "peifangbianhao"), "3"); // newest in date order
+        EXPECT_EQ(f.bianhaomax, 7);
+        EXPECT_EQ(typeItems(f), QStringList({"AC-13", "AC-20"}));
+        EXPECT_EQ(f.data1()->Caption(), "    记录:  2/ 2");
+    }
+}
+
 TEST_F(StartupWork, NoPresetFolderKeepsTheOneDefaultItem)
 {
     Form1 &f = open("nopresets", {});
