@@ -280,8 +280,19 @@ void Recordset::AddNew()
 void Recordset::Edit()
 {
     requireCurrent();
-    if (mode_ == EditMode::None)
-        mode_ = EditMode::Edit;
+    if (mode_ != EditMode::None)
+        return;
+    // A row that another program deleted since this set read it cannot be
+    // changed: the edit does not start, so that nothing is typed into a row
+    // whose save can only fail. A file that cannot be read just now does not
+    // stop it; the save tells.
+    try {
+        readRow(keys_[pos_]);
+    } catch (const Failure &f) {
+        if (f.number() == kErrNoCurrentRecord)
+            throw;
+    }
+    mode_ = EditMode::Edit;
 }
 
 void Recordset::CancelUpdate()

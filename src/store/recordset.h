@@ -38,6 +38,8 @@ public:
     void Move(long n);
 
     void AddNew();
+    // Opens the current row for change; throws (kErrNoCurrentRecord) when
+    // another program deleted it from the file.
     void Edit();
     EditMode editMode() const { return mode_; }
     // Ends the pending row. An edited row is read again from the file; when

@@ -601,6 +601,52 @@ TEST_F(SaveAndCancel, CancelOfAChangeTheFileCannotGiveBackEndsTheEdit)
     }
 }
 
+// Modify of the recipe shown, which another program deleted since the window
+// read it: the command ends there, so nothing can be typed into a recipe whose
+// save can only fail. A file held just then does not stop it.
+TEST_F(SaveAndCancel, ModifyOfARecipeAnotherProgramDeletedDoesNotStart)
+{
+    const struct {
+        const char *name;
+        bool deleted; // else held
+        bool edits;
+    } cases[] = {{"deleted", true, false}, {"held", false, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Form1 &f = open(c.name, {recipe("1", "AC-13", "2020", "01", "01"), recipe("2", "AC-16", "2021", "01", "01"),
+                                    recipe("3", "AC-20", "2022", "01", "01")});
+        f.data1()->recordset().moveTo(1);
+        {
+            std::optional<Lock> lock;
+            if (c.deleted)
+                otherProgram(folder().db(), "DELETE FROM 配方 WHERE 配方编号 = '2'");
+            else
+                lock.emplace(folder().db(), "BEGIN EXCLUSIVE");
+            dialogs.expectYesNo("确实要_修改_吗?", true);
+            f.bianji_Click(3);
+        }
+        EXPECT_TRUE(dialogs.allAnswered());
+        EXPECT_EQ(f.editMode(), c.edits);
+        EXPECT_EQ(f.data1()->recordset().editMode(), c.edits ? Recordset::EditMode::Edit : Recordset::EditMode::None);
+        EXPECT_EQ(text(f, "peifangbianhao"), "2");
+        if (c.edits) {
+            dialogs.expectYesNo("确实要_保存_吗?", true);
+            set(f, "shuoming", -1, "saved");
+            f.baocun_Click();
+            EXPECT_TRUE(dialogs.allAnswered());
+            EXPECT_EQ(column(folder().db(), "SELECT 配方编号 FROM 配方 WHERE 说明 = 'saved'"),
+                      std::vector<std::string>{"2"});
+        } else {
+            // The next recipe is modified as usual.
+            f.data1()->recordset().moveToNearest(1, 1);
+            dialogs.expectYesNo("确实要_修改_吗?", true);
+            f.bianji_Click(3);
+            EXPECT_TRUE(f.editMode());
+            EXPECT_EQ(text(f, "peifangbianhao"), "3");
+        }
+    }
+}
+
 TEST_F(SaveAndCancel, CancelledAddLeavesNoRowAndShowsTheRowBefore)
 {
     Form1 &f = open("cancel", {recipe("1", "AC-13", "2020", "01", "01"), recipe("2", "AC-16", "2021", "01", "01"),

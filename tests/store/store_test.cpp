@@ -237,10 +237,15 @@ TEST(RecordsetSave, ASaveNeverWritesOverWhatAnotherCopySavedSinceItRead)
     // What A read after its own save is what the file holds: it saves again unasked.
     a.save(price1, "97");
     EXPECT_EQ(stored(), "97 96");
-    // B deleted the recipe A has open: A's save fails as for a missing row and keeps the edit open.
+    // B deleted the recipe A has open: A's save fails as for a missing row and
+    // keeps the edit open. C, which read it but had not opened it, cannot open it.
+    Copy c(path);
+    a.rs->Edit();
     b.rs->Delete();
     EXPECT_EQ(failureOf([&] { a.save(price1, "98"); }), kErrNoCurrentRecord) << "saved a deleted row";
     EXPECT_EQ(a.rs->editMode(), Recordset::EditMode::Edit);
+    EXPECT_EQ(failureOf([&] { c.rs->Edit(); }), kErrNoCurrentRecord) << "opened a deleted row";
+    EXPECT_EQ(c.rs->editMode(), Recordset::EditMode::None);
     Copy reader(path);
     EXPECT_EQ(reader.rs->RecordCount(), 1);
     EXPECT_EQ(reader.rs->Field("配方编号"), "4");
