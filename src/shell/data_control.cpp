@@ -48,7 +48,7 @@ void DataControl::Refresh()
         recordset_ = std::make_unique<Recordset>(*db_);
         recordset_->setOnCurrentChanged([this] { showCurrent(); });
     }
-    recordset_->open(recordSource_.toStdString());
+    recordset_->open(recordSource_.toStdString(), queryText_);
 }
 
 Recordset &DataControl::recordset()

@@ -9,6 +9,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 class QLabel;
 class QToolButton;
@@ -34,7 +36,13 @@ public:
 
     void setDatabaseName(const QString &path);
     QString DatabaseName() const { return databaseName_; }
-    void setRecordSource(const QString &source) { recordSource_ = source; }
+    // `queryText`: the text a query wrote into the query columns, which the
+    // source filters on (see Recordset::open).
+    void setRecordSource(const QString &source, std::optional<std::string> queryText = std::nullopt)
+    {
+        recordSource_ = source;
+        queryText_ = std::move(queryText);
+    }
     QString RecordSource() const { return recordSource_; }
 
     // Opens the database if needed and re-runs the source; the first row is shown.
@@ -67,6 +75,7 @@ private:
     BoundSheet *sheet_ = nullptr;
     QString databaseName_;
     QString recordSource_ = QString::fromUtf8(kRecipeTable);
+    std::optional<std::string> queryText_;
     std::unique_ptr<RecipeDatabase> db_;
     std::unique_ptr<Recordset> recordset_;
     QLabel *caption_;

@@ -203,7 +203,9 @@ auto queryEnd(QTimer *timer1, QWidget *window)
 
 // The query columns of every row are written in one transaction; when that
 // fails the filter is not applied and the failure goes to the caller, with
-// the whole table in date order shown.
+// the whole table in date order shown. The navigator keeps the text, so that
+// the set read again later (a cancel) goes by this window's query, not by the
+// text another copy's query wrote into the file since.
 void Form1::runQuery(QueryKind kind, const QString &text)
 {
     Busy busy(*this);
@@ -212,9 +214,10 @@ void Form1::runQuery(QueryKind kind, const QString &text)
     DataControl *d = data1();
     if (!d->isOpen() || !d->database())
         throw Failure(kErrNoCurrentRecord, "no records to query");
-    writeQueryColumns(*d->database(), kind, text.toStdString());
+    const std::string written = text.toStdString();
+    writeQueryColumns(*d->database(), kind, written);
     Quiet quiet(*this);
-    d->setRecordSource(QString::fromStdString(filteredSource(kind, checkedOrder(*this))));
+    d->setRecordSource(QString::fromStdString(filteredSource(kind, checkedOrder(*this))), written);
     d->Refresh();
     Recordset &rs = d->recordset();
     if (rs.RecordCount() > 0)

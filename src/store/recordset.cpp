@@ -9,12 +9,12 @@ namespace kx {
 
 Recordset::Recordset(RecipeDatabase &db) : db_(db) {}
 
-void Recordset::open(const std::string &source)
+void Recordset::open(const std::string &source, const std::optional<std::string> &queryText)
 {
     SourceQuery q = translateSource(source);
     std::vector<int64_t> keys = db_.keys(db_.statement(q.keysSql));
     if (!q.filterColumn.empty())
-        keys = filtered(q, std::move(keys));
+        keys = filtered(q, std::move(keys), queryText);
     RowTexts first;
     if (!keys.empty())
         first = readRow(keys.front());
@@ -28,7 +28,8 @@ void Recordset::open(const std::string &source)
     changed();
 }
 
-std::vector<int64_t> Recordset::filtered(const SourceQuery &q, std::vector<int64_t> keys)
+std::vector<int64_t> Recordset::filtered(const SourceQuery &q, std::vector<int64_t> keys,
+                                         const std::optional<std::string> &queryText)
 {
     const auto collect = [&](sqlite3_stmt *st) {
         const std::vector<int64_t> found = db_.keys(st);
@@ -36,7 +37,9 @@ std::vector<int64_t> Recordset::filtered(const SourceQuery &q, std::vector<int64
     };
     std::unordered_set<int64_t> kept;
     std::optional<std::string> value;
-    if (q.valueColumn == kQueryValueColumn) {
+    if (q.valueColumn == kQueryValueColumn && queryText) {
+        value = queryText;
+    } else if (q.valueColumn == kQueryValueColumn) {
         // After a query every recipe holds the same query text: then the
         // filter reads only its own column, with the text as a bound value.
         const std::string v = quoteIdentifier(kQueryValueColumn);

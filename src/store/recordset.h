@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +22,11 @@ public:
     explicit Recordset(RecipeDatabase &db);
 
     // Runs `source` (see translateSource); the first row becomes current.
-    void open(const std::string &source);
+    // For a source that filters on the query text, `queryText` is the text
+    // this program's query wrote into the query columns: the filter goes by
+    // it, as another copy's query may have written its own text since.
+    // Without it the filter goes by the text the file holds.
+    void open(const std::string &source, const std::optional<std::string> &queryText = std::nullopt);
     const std::string &source() const { return source_; }
 
     long RecordCount() const { return static_cast<long>(keys_.size()); }
@@ -97,7 +102,8 @@ private:
     void requireCurrent() const;
     void changed();
     void stored(int64_t key, RowTexts row);
-    std::vector<int64_t> filtered(const SourceQuery &q, std::vector<int64_t> keys);
+    std::vector<int64_t> filtered(const SourceQuery &q, std::vector<int64_t> keys,
+                                  const std::optional<std::string> &queryText);
     RowTexts readRow(int64_t key);
 
     RecipeDatabase &db_;

@@ -1021,6 +1021,33 @@ TEST_F(Queries, NumberListedAndCustomTypeQueries)
     EXPECT_EQ(column(folder().db(), "SELECT count(*) FROM 配方"), std::vector<std::string>{"4"});
 }
 
+// Another copy's query writes its own text into the query columns of every
+// row; the set this window shows is read again with this window's text.
+TEST_F(Queries, AnotherCopysQueryDoesNotChangeWhatACancelShows)
+{
+    Form1 &f = open("queryothercopy", {recipe("13", "AC-13", "2020", "01", "01"), recipe("113", "AC-16", "2021", "01", "01"),
+                                       recipe("31", "SMA-13", "2022", "01", "01")});
+    dialogs.expectInput("\r\r请输入_配方编号:", QStringLiteral("13"));
+    f.chakanbianhao_Click();
+    ASSERT_EQ(numbersInSet(f), QStringList({"13", "113"}));
+    for (const char *sql : {"UPDATE 配方 SET 查询值 = '3', 查询备份01 = 沥青型号", // another copy's number query
+                            "UPDATE 配方 SET 查询值 = 'SMA-13', 查询备份01 = 沥青型号"}) { // and its type query
+        SCOPED_TRACE(sql);
+        otherProgram(folder().db(), sql);
+        for (const int command : {0, 1}) { // add, copy
+            dialogs.expectYesNo(command ? "确实要_复制_吗?" : "确实要_添加_吗?", true).expectYesNo("确实要_取消_吗?", true);
+            f.bianji_Click(command);
+            f.quxiao_Click();
+            EXPECT_FALSE(f.editMode());
+            EXPECT_EQ(numbersInSet(f), QStringList({"13", "113"}));
+        }
+    }
+    // A query of this window's own goes by its own new text.
+    f.chakanmingcheng_Click(3); // AC-16
+    EXPECT_EQ(numbersInSet(f), QStringList({"113"}));
+    EXPECT_TRUE(dialogs.allAnswered());
+}
+
 TEST_F(Queries, OverlongOrUnwritableQueryTextIsRefusedAndFiltersNothing)
 {
     Form1 &f = open("queryfail", {recipe("1", "AC-13", "2020", "01", "01"), recipe("2", "AC-16", "2021", "01", "01")});
