@@ -48,7 +48,14 @@ void DataControl::Refresh()
         recordset_ = std::make_unique<Recordset>(*db_);
         recordset_->setOnCurrentChanged([this] { showCurrent(); });
     }
-    recordset_->open(recordSource_.toStdString(), queryText_);
+    try {
+        recordset_->open(recordSource_.toStdString(), queryText_);
+    } catch (...) {
+        // An unsaved new row goes also when the set cannot be read again.
+        if (recordset_->editMode() == Recordset::EditMode::Add)
+            recordset_->CancelUpdate();
+        throw;
+    }
 }
 
 Recordset &DataControl::recordset()

@@ -45,7 +45,8 @@ public:
     }
     QString RecordSource() const { return recordSource_; }
 
-    // Opens the database if needed and re-runs the source; the first row is shown.
+    // Opens the database if needed and re-runs the source; the first row is
+    // shown. An unsaved new row is dropped, also when the re-run fails.
     void Refresh();
     // Writes the bound controls into the current row (inserting after AddNew).
     void UpdateRecord();

@@ -274,6 +274,11 @@ void Recordset::Move(long n)
 
 void Recordset::AddNew()
 {
+    // What the set showed before, for a cancel that cannot read the file.
+    if (mode_ == EditMode::None)
+        beforeAdd_ = row_;
+    else if (mode_ == EditMode::Edit)
+        beforeAdd_.reset(); // the row as read is no longer at hand
     mode_ = EditMode::Add;
     row_.assign(recipeColumns().size(), std::string());
     dirty_.assign(recipeColumns().size(), false);
@@ -301,8 +306,18 @@ void Recordset::Edit()
 void Recordset::CancelUpdate()
 {
     if (mode_ == EditMode::Add) {
+        // The set stands where it stood before AddNew, with the values it
+        // had read, so the file is not read: another program holding it
+        // cannot keep the new row pending.
         mode_ = EditMode::None;
-        load(pos_);
+        if (!beforeAdd_) {
+            load(pos_);
+            return;
+        }
+        row_ = std::move(*beforeAdd_);
+        beforeAdd_.reset();
+        dirty_.assign(recipeColumns().size(), false);
+        changed();
         return;
     }
     if (mode_ != EditMode::Edit)

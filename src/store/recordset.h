@@ -47,11 +47,14 @@ public:
     // another program deleted it from the file.
     void Edit();
     EditMode editMode() const { return mode_; }
-    // Ends the pending row. An edited row is read again from the file; when
-    // that fails the edit ends all the same before the failure is thrown: a
-    // row deleted in the file leaves the set and the nearest row becomes
-    // current (moveToNearest(position, +1)), else the values read before the
-    // edit stay current.
+    // Ends the pending row. A new row goes without reading the file: the row
+    // current before AddNew is current again with the values read before
+    // (read again only when AddNew came while a row was open for change).
+    // An edited row is read again from the file; when that fails the edit
+    // ends all the same before the failure is thrown: a row deleted in the
+    // file leaves the set and the nearest row becomes current
+    // (moveToNearest(position, +1)), else the values read before the edit
+    // stay current.
     void CancelUpdate();
 
     // A column of the current (or pending) row.
@@ -114,6 +117,7 @@ private:
     EditMode mode_ = EditMode::None;
     RowTexts row_;
     RowTexts storedElsewhere_; // what the file held when UpdateRecord found the row changed
+    std::optional<RowTexts> beforeAdd_; // the current row's values when AddNew came
     std::vector<bool> dirty_;
     std::function<void()> onChanged_;
 };

@@ -670,6 +670,51 @@ TEST_F(SaveAndCancel, CancelledAddLeavesNoRowAndShowsTheRowBefore)
     EXPECT_EQ(column(folder().db(), "SELECT 沥青型号 FROM 配方 WHERE 配方编号 = '2'"), std::vector<std::string>{"AC-16"});
 }
 
+// Cancel of an add or a copy while another program holds the file, so that
+// the set cannot be read again: the new row goes all the same, and the recipe
+// shown before the command stands there again, as the window read it; a
+// modify afterwards changes that recipe and adds none.
+TEST_F(SaveAndCancel, CancelOfAnAddTheFileCannotReadAgainEndsTheAdd)
+{
+    const struct {
+        const char *name;
+        int index;
+        const char *question;
+    } cases[] = {{"add", 0, "确实要_添加_吗?"}, {"copy", 1, "确实要_复制_吗?"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Form1 &f = open(c.name, {recipe("1", "AC-13", "2020", "01", "01"), recipe("2", "AC-16", "2021", "01", "01"),
+                                    recipe("3", "AC-20", "2022", "01", "01")});
+        f.data1()->recordset().moveTo(1);
+        dialogs.expectYesNo(c.question, true);
+        f.bianji_Click(c.index);
+        set(f, "shuoming", -1, "dropped");
+        {
+            Lock lock(folder().db(), "BEGIN EXCLUSIVE");
+            // The set is not read again, nor is the recipe before looked for in it.
+            dialogs.expectYesNo("确实要_取消_吗?", true)
+                .expectMessage("取消_出现错误!请检查...")
+                .expectMessage("取消_出现错误!请检查...");
+            f.quxiao_Click();
+        }
+        EXPECT_TRUE(dialogs.allAnswered());
+        EXPECT_FALSE(f.editMode());
+        EXPECT_EQ(f.data1()->recordset().editMode(), Recordset::EditMode::None);
+        EXPECT_EQ(text(f, "peifangbianhao"), "2");
+        EXPECT_EQ(text(f, "fuhefeimingcheng"), "AC-16");
+        EXPECT_EQ(text(f, "shuoming"), "");
+        f.Timer1_Timer();
+        EXPECT_EQ(f.data1()->Caption(), "    记录:  2/ 3");
+        dialogs.expectYesNo("确实要_修改_吗?", true).expectYesNo("确实要_保存_吗?", true);
+        f.bianji_Click(3);
+        set(f, "shuoming", -1, "saved");
+        f.baocun_Click();
+        EXPECT_TRUE(dialogs.allAnswered());
+        EXPECT_EQ(column(folder().db(), "SELECT 配方编号 FROM 配方 WHERE 说明 = 'saved'"), std::vector<std::string>{"2"});
+        EXPECT_EQ(column(folder().db(), "SELECT count(*) FROM 配方"), std::vector<std::string>{"3"});
+    }
+}
+
 // ---------------------------------------------------------------- delete
 
 TEST_F(Delete, RefusesTheLastRowAndKeepsThePosition)
