@@ -727,9 +727,17 @@ TEST(Layout, KeysMovedByOneStatementThroughTheViewLeaveWhatATableLeaves)
          "UPDATE {} SET id = m.n FROM m WHERE {}.id = m.o",
          false},
         // A source that matches one row twice: a table takes either of the two.
+        // The view cannot tell a second match from another change, also when
+        // both bring the same values; one row per recipe runs as on the table.
         {"UPDATE {} SET 配方编号 = src.v FROM (SELECT 2 AS k, 'a' AS v UNION ALL SELECT 2, 'b') AS src "
          "WHERE src.k = {}.id",
          true},
+        {"UPDATE {} SET 配方编号 = src.v FROM (SELECT 2 AS k, 'a' AS v UNION ALL SELECT 2, 'a') AS src "
+         "WHERE src.k = {}.id",
+         true},
+        {"UPDATE {} SET 配方编号 = src.v FROM (SELECT DISTINCT * FROM (SELECT 2 AS k, 'a' AS v UNION ALL "
+         "SELECT 2, 'a')) AS src WHERE src.k = {}.id",
+         false},
     };
     std::vector<RowSpec> recipes;
     for (int i = 1; i <= 6; ++i)
