@@ -53,7 +53,7 @@ ReportView::ReportView(ReportModel *model, QWidget *parent) : QTableView(parent)
                                                                           : QStringLiteral("frozenCorner"));
         v->setModel(model);
         v->setSelectionModel(selectionModel());
-        v->setItemDelegate(itemDelegate());
+        v->setItemDelegate(new BorderDelegate(v)); // each view hears only its own editors
         v->setFocusPolicy(Qt::NoFocus);
         v->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         v->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

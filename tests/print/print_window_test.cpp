@@ -22,6 +22,8 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QImage>
+#include <QLineEdit>
+#include <QTest>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
@@ -218,6 +220,26 @@ TEST(PrintWindow, FreezeBeforeTheCurrentCell)
     EXPECT_EQ(strip->horizontalScrollBar()->value(), 0);
     strip->verticalScrollBar()->setValue(10); // the wheel over a strip
     EXPECT_EQ(w.ReportX1->verticalScrollBar()->value(), 10);
+    // A cell edited in the grid takes the text, and no strip, which draws
+    // the same cells, takes the grid's editor for one of its own: nothing is
+    // logged.
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler before = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &text) { logged << text; });
+    const QModelIndex cell = w.model()->index(6, 4);
+    w.ReportX1->setCurrentIndex(cell);
+    w.ReportX1->edit(cell);
+    QWidget *editor = w.ReportX1->indexWidget(cell);
+    ASSERT_NE(editor, nullptr);
+    auto *line = qobject_cast<QLineEdit *>(editor);
+    ASSERT_NE(line, nullptr);
+    line->setText(QStringLiteral("12.5"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    qInstallMessageHandler(before);
+    EXPECT_EQ(w.model()->index(6, 4).data(Qt::EditRole).toString(), "12.5");
+    EXPECT_TRUE(logged.isEmpty()) << logged.join('\n').toStdString();
     w.NoFrozen_Click();
     EXPECT_EQ(s.frozenColumns(), 0);
     EXPECT_EQ(s.frozenRows(), 0);
