@@ -268,8 +268,10 @@ void runSave(benchmark::State &state, Table &t)
 void BM_Save(benchmark::State &state) { runSave(state, table(state.range(0))); }
 BENCHMARK(BM_Save)->Apply(sizes);
 
-// Delete of one recipe: delete, next row, numbering scan, date order, back
-// to the same position. The row is put back outside the timing.
+// Delete of one recipe as the window deletes it: the count of the recipes
+// the file holds and the delete in one transaction, next row, numbering
+// scan, date order, back to the same position. The row is put back outside
+// the timing.
 void BM_Delete(benchmark::State &state)
 {
     Table &t = table(state.range(0));
@@ -280,15 +282,12 @@ void BM_Delete(benchmark::State &state)
         t.rs->moveTo(t.rs->RecordCount() / 2);
         const RowTexts saved = t.rs->current();
         state.ResumeTiming();
-        t.rs->Delete();
-        t.rs->MoveNext();
-        if (t.rs->Eof())
-            t.rs->MoveLast();
+        t.rs->deleteUnlessLast();
+        t.rs->moveOffDeleted();
         const long at = t.rs->AbsolutePosition();
         Numbering num = scanNumbering(*t.db);
         t.rs->open(kSourceByDate);
-        t.rs->MoveFirst();
-        t.rs->Move(at);
+        t.rs->moveToNearest(at, 1);
         benchmark::DoNotOptimize(num.bianhaomax);
         state.PauseTiming();
         std::vector<std::pair<std::string, std::string>> values;

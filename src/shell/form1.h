@@ -318,6 +318,10 @@ private:
     void pause(double seconds, const QString &caption = {});
     // Whether a record command may start now: never inside a busy pause.
     bool mayStart() const { return busyDepth_ == 0; }
+    // The refusal of a delete that would take the last recipe: the window
+    // stands on a recipe the file holds, also when the one it showed is
+    // gone, and the message says why.
+    void refuseLastRecipe();
     // Steps 1 to 6 of a filtered query (form1_queries.cpp).
     void runQuery(QueryKind kind, const QString &text);
     Numbering numberingWalk(const std::array<std::string, 12> *match);

@@ -27,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -341,14 +342,19 @@ void Form1::bianji_Click(int index)
         for (int i = 1; i <= 7; ++i)
             sheet_->Check1[i]->setChecked(false);
 
-        const auto newNumberAndDate = [this] {
-            // The number follows the largest one the file holds now, so that a
-            // recipe another copy saved since the last numbering walk counts;
-            // the walk's figure stands in when the file cannot be read.
-            double largest = bianhaomax;
-            if (RecipeDatabase *db = data1()->database())
-                skip([&] { largest = scanNumbering(*db).bianhaomax; });
-            setBoxText(sheet_->peifangbianhao, QString::fromStdString(newRecipeNumber(largest)));
+        // The number of a new recipe follows the largest one the file holds
+        // as the command runs, so that a recipe another copy saved since
+        // counts, and never falls below the last numbering walk's figure,
+        // which delete all leaves as it was. When the file cannot be read,
+        // the command ends here, before the new row starts.
+        const auto newNumber = [this] {
+            RecipeDatabase *db = data1()->database();
+            if (!db)
+                throw Failure(kErrNoCurrentRecord, "the record navigator is not open");
+            return QString::fromStdString(newRecipeNumber(std::max(bianhaomax, scanNumbering(*db).bianhaomax)));
+        };
+        const auto showNumberAndDate = [this](const QString &number) {
+            setBoxText(sheet_->peifangbianhao, number);
             const QDate today = QDate::currentDate();
             const auto date = newRecipeDate(today.year(), today.month(), today.day());
             setBoxText(sheet_->nian, QString::fromStdString(date[0]));
@@ -357,21 +363,24 @@ void Form1::bianji_Click(int index)
         };
 
         switch (index) {
-        case 0: // add
+        case 0: { // add
             if (!dialogs().yesNo(QStringLiteral("确实要_添加_吗?")))
                 return;
+            const QString number = newNumber();
             data1()->recordset().AddNew();
-            newNumberAndDate();
+            showNumberAndDate(number);
             pause(0.2);
             nengfoubianji(true);
             break;
+        }
         case 1: { // copy
             if (!dialogs().yesNo(QStringLiteral("确实要_复制_吗?")))
                 return;
             const std::vector<std::string> values = sheet_->boundTexts();
+            const QString number = newNumber();
             data1()->recordset().AddNew();
             sheet_->showBound(values);
-            newNumberAndDate();
+            showNumberAndDate(number);
             pause(0.2);
             nengfoubianji(true);
             break;
@@ -384,36 +393,39 @@ void Form1::bianji_Click(int index)
             break;
         case 5: { // delete
             Recordset &rs = data1()->recordset();
-            // The last recipe of the set is the last one the file still
-            // holds: another program may have deleted some, also while the
-            // question stood open.
-            const auto lastOne = [&] {
-                rs.dropDeleted();
-                if (rs.RecordCount() != 1)
-                    return false;
-                dialogs().message(QStringLiteral("不能删除最后一个记录!"));
-                return true;
-            };
-            if (lastOne() || !dialogs().yesNo(QStringLiteral("确实要_删除_吗?")) || lastOne())
+            // Counted before the question among the recipes the file still
+            // holds; the delete counts them again as it writes.
+            rs.dropDeleted();
+            if (rs.RecordCount() == 1) {
+                refuseLastRecipe();
+                return;
+            }
+            if (!dialogs().yesNo(QStringLiteral("确实要_删除_吗?")))
                 return;
             Busy busy(*this);
             pause(0.1, QStringLiteral("  正在删除,请稍侯..."));
-            Quiet quiet(*this);
-            rs.Delete();
-            rs.MoveNext();
-            if (rs.Eof())
-                rs.MoveLast();
-            zhizheng = rs.AbsolutePosition();
-            xunzhaobianhaomax_and_chongzhichaxuncaidan();
-            data1()->recordset().MoveFirst();
-            data1()->recordset().Move(zhizheng);
+            bool deleted = false;
+            {
+                Quiet quiet(*this);
+                deleted = rs.deleteUnlessLast();
+                if (deleted) {
+                    rs.moveOffDeleted();
+                    zhizheng = rs.AbsolutePosition();
+                    xunzhaobianhaomax_and_chongzhichaxuncaidan();
+                    // The same position in the order read again, or its last
+                    // row when another program's deletes made it shorter.
+                    rs.moveToNearest(zhizheng, 1);
+                }
+            }
+            if (!deleted)
+                refuseLastRecipe();
             break;
         }
         case 6: { // delete all, one row per Timer3 tick
             Recordset &rs = data1()->recordset();
             rs.dropDeleted();
             if (rs.RecordCount() == 1) {
-                dialogs().message(QStringLiteral("不能删除最后一个记录!"));
+                refuseLastRecipe();
                 return;
             }
             if (!dialogs().yesNo(QStringLiteral("确实要_删除全部记录_吗?")))
@@ -444,6 +456,15 @@ void Form1::bianji_Click(int index)
     }
 }
 
+void Form1::refuseLastRecipe()
+{
+    {
+        Quiet quiet(*this);
+        skip([&] { data1()->recordset().moveOffDeleted(); });
+    }
+    dialogs().message(QStringLiteral("不能删除最后一个记录!"));
+}
+
 bool Form1::deletingAll() const { return Timer3->isActive(); }
 
 void Form1::stopDeleteAll()
@@ -459,19 +480,17 @@ void Form1::Timer3_Timer()
 {
     try {
         Recordset &rs = data1()->recordset();
-        // Another program may have deleted recipes of the set since the last
-        // tick: the one left is one the file still holds.
-        rs.dropDeleted();
-        if (rs.RecordCount() <= 1) {
+        // Each tick counts the recipes of the set that the file holds as it
+        // deletes: another program's deletes, also at the same moment, are
+        // counted, and the last one stays.
+        if (!rs.deleteUnlessLast()) {
             Timer3->stop();
-            dialogs().message(QStringLiteral("不能删除最后一个记录!"));
+            refuseLastRecipe();
             stopDeleteAll();
             return;
         }
         Quiet quiet(*this);
-        rs.Delete();
-        rs.MoveLast();
-        rs.MoveFirst();
+        rs.moveToNearest(0, 1); // the next tick deletes the row now first
     } catch (const std::exception &) {
         // A failing step stops delete-all as Esc does; what is deleted stays deleted.
         stopDeleteAll();

@@ -84,8 +84,9 @@ public:
     // The same inside a transaction or out of one: all of `work` or nothing.
     void savepoint(const std::function<void()> &work);
 
-    // Test seam: `hook` runs each time a save of the record set has committed,
-    // before the record set goes on (tests take a lock there).
+    // Test seam: `hook` runs each time a save or a delete of the record set
+    // has committed, before the record set goes on (tests take a lock, or
+    // write as another program, there).
     void setOnCommitted(std::function<void()> hook) { onCommitted_ = std::move(hook); }
     void committed() const
     {

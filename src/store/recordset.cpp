@@ -211,18 +211,32 @@ void Recordset::dropDeleted()
         db_.keys(db_.statement("SELECT \"id\" FROM " + quoteIdentifier(kRecipeDataTable)));
     const std::unordered_set<int64_t> present(inFile.begin(), inFile.end());
     const long n = static_cast<long>(keys_.size());
-    const bool onRow = !deleted_ && pos_ >= 0 && pos_ < n;
+    const bool onRow = mode_ == EditMode::None && !deleted_ && pos_ >= 0 && pos_ < n;
+    const bool pending = mode_ != EditMode::None;
     std::vector<int64_t> kept;
     kept.reserve(keys_.size());
     long pos = pos_;
+    bool currentGone = false;
     for (long i = 0; i < n; ++i) {
-        if (present.count(keys_[i]) || (onRow && i == pos_))
+        if (present.count(keys_[i]) || (pending && i == pos_))
             kept.push_back(keys_[i]);
         else if (i < pos_)
             --pos; // a gone row before the current one: it moves up
+        else if (onRow && i == pos_)
+            currentGone = true; // the row after it moves into its place
     }
     keys_ = std::move(kept);
     pos_ = pos;
+    if (currentGone) {
+        deleted_ = true;
+        row_.clear();
+    }
+}
+
+void Recordset::moveOffDeleted()
+{
+    if (deleted_)
+        moveToNearest(pos_, 1);
 }
 
 void Recordset::MoveFirst()
@@ -476,6 +490,33 @@ void Recordset::Delete()
     mode_ = EditMode::None;
     deleted_ = true;
     row_.clear();
+}
+
+bool Recordset::deleteUnlessLast()
+{
+    if (mode_ == EditMode::Add)
+        throw Failure(kErrInvalidCall, "a new row cannot be deleted");
+    if (!hasCurrent() && !deleted_)
+        throw Failure(kErrNoCurrentRecord, "no current record");
+    // The count is read under the write lock: a delete that another program
+    // committed a moment ago is counted, and none can commit until this one
+    // has.
+    bool last = false, deleting = false;
+    db_.transaction([&] {
+        dropDeleted();
+        last = RecordCount() <= 1;
+        deleting = !last && hasCurrent();
+        if (deleting)
+            db_.deleteRow(keys_[pos_]);
+    });
+    if (deleting) {
+        keys_.erase(keys_.begin() + pos_);
+        mode_ = EditMode::None;
+        deleted_ = true;
+        row_.clear();
+        db_.committed();
+    }
+    return !last;
 }
 
 const RowTexts &Recordset::current() const

@@ -76,6 +76,14 @@ public:
     // Deletes the current row; no row is current until the next move, and
     // MoveNext then lands on the row that followed it.
     void Delete();
+    // The same, but never the last row of the set that the file holds: the
+    // rows the file no longer holds leave the set (dropDeleted), and the
+    // count and the delete are one write transaction, so that another
+    // program deleting at the same moment cannot make both take the last
+    // one. Returns false when the count finds one row or none left: then
+    // nothing is deleted. When the current row is already gone, nothing is
+    // deleted either and true is returned.
+    bool deleteUnlessLast();
 
     // Current row values in recipeColumns() order (218 texts).
     const RowTexts &current() const;
@@ -92,9 +100,15 @@ public:
     void moveToNearest(long position, int step);
     // Rows of the set that another program deleted from the file since the
     // set was read leave it, so that RecordCount counts the rows still
-    // there. The current row stays all the same: what works on it finds it
-    // gone itself (a delete of it deletes nothing).
+    // there. When the current row is among them (and no row is pending), no
+    // row is current afterwards, as after Delete.
     void dropDeleted();
+    // With no row current after a delete (Delete, or dropDeleted finding the
+    // current row gone): the row that followed it becomes current, or the
+    // last row when it was the last, passing over rows found gone
+    // (moveToNearest). Does nothing while a row is current; throws when no
+    // row of the set is left.
+    void moveOffDeleted();
 
     // Called after every change of the current row (a move, AddNew, a re-run),
     // so bound controls can show it.

@@ -495,6 +495,50 @@ TEST_F(SaveAndCancel, AddAndCopyNumberPastWhatAnotherCopySaved)
     EXPECT_EQ(text(f, "peifangbianhao"), "13");
 }
 
+// The number is read from the file as add or copy runs. Another program
+// saved recipe 50 and holds the file: the command ends before the new row
+// starts, with no number from an older figure; once the file is free it
+// numbers past 50. Delete all leaves the last numbering walk's figure, which
+// still counts when the recipes left hold smaller numbers.
+TEST_F(SaveAndCancel, AddAndCopyNeverNumberFromAnOlderFigure)
+{
+    Form1 &f = open("heldnumber", {recipe("1", "AC-13", "2020", "01", "01"), recipe("2", "AC-13", "2020", "01", "02"),
+                                   recipe("A", "AC-13", "2020", "01", "03")});
+    otherProgram(folder().db(), "INSERT INTO 配方 (配方编号, 年, 月, 日) VALUES ('50', '2019', '01', '01')");
+    const struct {
+        int command;
+        const char *question;
+    } commands[] = {{0, "确实要_添加_吗?"}, {1, "确实要_复制_吗?"}};
+    for (const auto &c : commands) {
+        SCOPED_TRACE(c.question);
+        {
+            Lock held(folder().db(), "BEGIN EXCLUSIVE");
+            dialogs.expectYesNo(c.question, true);
+            f.bianji_Click(c.command);
+        }
+        EXPECT_FALSE(f.editMode());
+        EXPECT_EQ(f.data1()->recordset().editMode(), Recordset::EditMode::None);
+        EXPECT_EQ(text(f, "peifangbianhao"), "A");
+        dialogs.expectYesNo(c.question, true).expectYesNo("确实要_取消_吗?", true);
+        f.bianji_Click(c.command);
+        EXPECT_EQ(text(f, "peifangbianhao"), "51");
+        f.quxiao_Click();
+    }
+    EXPECT_TRUE(dialogs.allAnswered());
+    // Delete all down to recipe A; the walk at the start counted 1 and 2.
+    otherProgram(folder().db(), "DELETE FROM 配方 WHERE 配方编号 = '50'");
+    dialogs.expectYesNo("确实要_删除全部记录_吗?", true).expectMessage("不能删除最后一个记录!");
+    f.bianji_Click(6);
+    f.timer("Timer3")->start(3600 * 1000); // the test drives the ticks
+    for (int i = 0; i < 3; ++i)
+        f.Timer3_Timer();
+    ASSERT_EQ(column(folder().db(), "SELECT 配方编号 FROM 配方"), std::vector<std::string>{"A"});
+    dialogs.expectYesNo("确实要_添加_吗?", true);
+    f.bianji_Click(0);
+    EXPECT_TRUE(dialogs.allAnswered());
+    EXPECT_EQ(text(f, "peifangbianhao"), "3");
+}
+
 // A second copy of the program saves the recipe this window has open for
 // change: the save asks before it writes over that, and keeps the edit when
 // told to keep what is saved.
@@ -808,25 +852,33 @@ TEST_F(Delete, DeleteAllGoesRowByRowKeepsTheLastAndStopsOnEsc)
     EXPECT_EQ(column(folder().db(), "SELECT 配方编号 FROM 配方"), std::vector<std::string>{"6"});
 }
 
-// Another program deletes recipes of the window's set, before the command or
-// while its question stands open: delete counts only the recipes the file
-// still holds, refuses to take the last of them, and shows one afterwards.
+// Another program deletes recipes of the window's set, before the command,
+// while its question stands open, during its busy pause (as a second copy
+// deleting at the same moment does) or right after its delete committed:
+// delete counts only the recipes the file holds as it deletes, refuses to
+// take the last of them, and shows one the file holds afterwards.
 TEST_F(Delete, CountsAndShowsOnlyTheRecipesTheFileStillHolds)
 {
+    enum When { Before, Meanwhile, InThePause, AfterTheCommit };
     const struct {
         const char *name;
         long start;
-        const char *goneBefore;    // numbers deleted before the command
-        const char *goneMeanwhile; // while the question stands open
+        When when;
+        const char *gone; // numbers another program deletes
         const char *shown;
         const char *caption;
         std::vector<std::string> left;
     } cases[] = {
-        {"the next one gone", 1, "'3'", nullptr, "4", "    记录:  2/ 3", {"1", "4", "5"}},
-        {"one before it gone", 4, "'1'", nullptr, "4", "    记录:  3/ 3", {"2", "3", "4"}},
-        {"itself gone", 1, "'2'", nullptr, "3", "    记录:  2/ 4", {"1", "3", "4", "5"}},
-        {"all others gone", 0, "'2', '3', '4', '5'", nullptr, "1", "    记录:  1/ 1", {"1"}},
-        {"all others gone meanwhile", 0, nullptr, "'2', '3', '4', '5'", "1", "    记录:  1/ 1", {"1"}},
+        {"the next one gone", 1, Before, "'3'", "4", "    记录:  2/ 3", {"1", "4", "5"}},
+        {"one before it gone", 4, Before, "'1'", "4", "    记录:  3/ 3", {"2", "3", "4"}},
+        {"itself gone", 1, Before, "'2'", "3", "    记录:  2/ 4", {"1", "3", "4", "5"}},
+        {"all others gone", 0, Before, "'2', '3', '4', '5'", "1", "    记录:  1/ 1", {"1"}},
+        {"all but one gone, itself too", 4, Before, "'2', '3', '4', '5'", "1", "    记录:  1/ 1", {"1"}},
+        {"all others gone meanwhile", 0, Meanwhile, "'2', '3', '4', '5'", "1", "    记录:  1/ 1", {"1"}},
+        {"all others gone in the pause", 0, InThePause, "'2', '3', '4', '5'", "1", "    记录:  1/ 1", {"1"}},
+        {"all but one gone in the pause, itself too", 4, InThePause, "'1', '2', '3', '5'", "4", "    记录:  1/ 1",
+         {"4"}},
+        {"the set shorter after the delete", 4, AfterTheCommit, "'1'", "4", "    记录:  3/ 3", {"2", "3", "4"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -835,19 +887,27 @@ TEST_F(Delete, CountsAndShowsOnlyTheRecipesTheFileStillHolds)
             rows.push_back(recipe(std::to_string(i), "AC-13", "2020", "01", "0" + std::to_string(i)));
         Form1 &f = open(c.name, rows);
         f.data1()->recordset().moveTo(c.start);
-        const auto gone = [&](const char *numbers) {
-            otherProgram(folder().db(), std::string("DELETE FROM 配方 WHERE 配方编号 IN (") + numbers + ")");
+        const auto gone = [&] {
+            otherProgram(folder().db(), std::string("DELETE FROM 配方 WHERE 配方编号 IN (") + c.gone + ")");
         };
         const bool refused = c.left.size() == 1;
-        if (c.goneBefore)
-            gone(c.goneBefore);
+        if (c.when == Before)
+            gone();
         else
-            dialogs.expectYesNo("确实要_删除_吗?", true).meanwhile([&] { gone(c.goneMeanwhile); });
+            dialogs.expectYesNo("确实要_删除_吗?", true).meanwhile([&] {
+                if (c.when == Meanwhile)
+                    gone();
+                else if (c.when == InThePause)
+                    QTimer::singleShot(0, gone);
+                else
+                    f.data1()->database()->setOnCommitted(gone);
+            });
         if (refused)
             dialogs.expectMessage("不能删除最后一个记录!");
-        else
+        else if (c.when == Before)
             dialogs.expectYesNo("确实要_删除_吗?", true);
         f.bianji_Click(5);
+        f.data1()->database()->setOnCommitted({});
         EXPECT_TRUE(dialogs.allAnswered());
         EXPECT_EQ(column(folder().db(), "SELECT 配方编号 FROM 配方 ORDER BY 配方编号"), c.left);
         EXPECT_EQ(text(f, "peifangbianhao"), c.shown);

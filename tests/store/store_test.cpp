@@ -251,6 +251,70 @@ TEST(RecordsetSave, ASaveNeverWritesOverWhatAnotherCopySavedSinceItRead)
     EXPECT_EQ(reader.rs->Field("配方编号"), "4");
 }
 
+// Two copies delete at the same moment, each having counted two recipes
+// before the other's delete committed: the count that decides is read inside
+// the delete, so the second is refused and the file keeps a recipe, which
+// the refused set then stands on. A delete-all tick deletes by this rule too.
+TEST(RecordsetDelete, TwoCopiesDeletingAtOnceNeverTakeTheLastRecipe)
+{
+    const struct {
+        const char *name;
+        long aAt, bAt;
+    } cases[] = {
+        {"each the other's recipe", 0, 1},
+        {"both the same recipe", 1, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto dir = freshDir("deleteboth");
+        const auto path = (dir / "沥青配方表").string();
+        makeDb(path, {{{"配方编号", "1"}}, {{"配方编号", "2"}}});
+        auto dbA = RecipeDatabase::open(path), dbB = RecipeDatabase::open(path);
+        Recordset a(*dbA), b(*dbB);
+        a.open("配方");
+        b.open("配方");
+        a.moveTo(c.aAt);
+        b.moveTo(c.bAt);
+        ASSERT_EQ(b.RecordCount(), 2);
+        EXPECT_TRUE(a.deleteUnlessLast());
+        EXPECT_FALSE(b.deleteUnlessLast());
+        b.moveOffDeleted();
+        const std::string left = c.aAt == 0 ? "2" : "1";
+        Recordset inFile(*dbB);
+        inFile.open("配方");
+        ASSERT_EQ(inFile.RecordCount(), 1);
+        EXPECT_EQ(inFile.Field("配方编号"), left);
+        EXPECT_EQ(b.RecordCount(), 1);
+        ASSERT_TRUE(b.hasCurrent());
+        EXPECT_EQ(b.Field("配方编号"), left);
+    }
+}
+
+// The set counts only the recipes the file holds, its current one included
+// only while the file holds it: with the shown recipe and all but one other
+// deleted elsewhere, one is left, and it becomes current.
+TEST(RecordsetDelete, ARecipeDeletedElsewhereIsNotCounted)
+{
+    const auto dir = freshDir("gonecurrent");
+    const auto path = (dir / "沥青配方表").string();
+    makeDb(path, {{{"配方编号", "1"}}, {{"配方编号", "2"}}, {{"配方编号", "3"}}});
+    auto db = RecipeDatabase::open(path);
+    Recordset rs(*db);
+    rs.open("配方");
+    rs.MoveLast();
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "DELETE FROM 配方 WHERE 配方编号 IN ('2', '3')", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    rs.dropDeleted();
+    EXPECT_EQ(rs.RecordCount(), 1);
+    EXPECT_FALSE(rs.hasCurrent());
+    EXPECT_FALSE(rs.deleteUnlessLast());
+    rs.moveOffDeleted();
+    ASSERT_TRUE(rs.hasCurrent());
+    EXPECT_EQ(rs.Field("配方编号"), "1");
+}
+
 namespace {
 
 std::string bytesOf(const std::filesystem::path &p)
@@ -335,6 +399,8 @@ TEST(RecordsetSave, AWriteThatMeetsAReaderLeavesNothingOpenAndGoesThroughOnceItE
         {"a changed recipe field by field", [](Recordset &rs) { rs.Edit(); },
          [&](RecipeDatabase &, Recordset &rs) { fieldSet(rs, "1b"); }, {"1|1b|", "2|2|"}},
         {"a delete", none, [](RecipeDatabase &, Recordset &rs) { rs.Delete(); }, {"2|2|"}},
+        {"a delete that keeps the last recipe", none,
+         [](RecipeDatabase &, Recordset &rs) { EXPECT_TRUE(rs.deleteUnlessLast()); }, {"2|2|"}},
         {"the query columns", none,
          [](RecipeDatabase &db, Recordset &) { writeQueryColumns(db, QueryKind::ListedType, "q"); },
          {"1|1|q", "2|2|q"}},
@@ -684,7 +750,8 @@ TEST(Layout, KeyChangesIgnoredRowsAndRowidThroughTheViewActAsOnATable)
 // command-line tool runs them: the view leaves what the table leaves, or
 // refuses the statement and changes nothing. The view visits the rows of a
 // filter on 沥青型号 in the order of its index, the other way round to the
-// table, so where several rows go onto one key it keeps another of them.
+// table, so where several rows go onto one key it keeps another of them, and
+// where keys move onto each other's it can end otherwise.
 TEST(Layout, KeysMovedByOneStatementThroughTheViewLeaveWhatATableLeaves)
 {
     const struct {
@@ -692,6 +759,7 @@ TEST(Layout, KeysMovedByOneStatementThroughTheViewLeaveWhatATableLeaves)
         bool refused;
         bool failsOnBoth = false; // a constraint fails on the table too, after the rows before it
         Rows viewKeeps = {};      // where the view's order keeps other rows than the table's
+        bool tableFails = false;  // a constraint fails on the table only
     } cases[] = {
         {"UPDATE OR REPLACE {} SET id = id + 1 WHERE id <= 5", true},
         {"UPDATE OR REPLACE {} SET id = CASE id WHEN 1 THEN 3 WHEN 3 THEN 1 END WHERE id IN (1, 3)", true},
@@ -708,6 +776,20 @@ TEST(Layout, KeysMovedByOneStatementThroughTheViewLeaveWhatATableLeaves)
         {"UPDATE OR REPLACE {} SET id = 2, 配方编号 = 'x' WHERE id IN (1, 2)", true},
         {"UPDATE OR REPLACE {} SET id = 2, 配方编号 = 'x' WHERE 沥青型号 IN ('AC-19', 'AC-18')", false},
         {"UPDATE OR REPLACE {} SET id = 9 WHERE 沥青型号 = 'AC-17'", false},
+        // Keys moved onto their neighbours': the table visits the rows in key
+        // order, the view those of a filter on 沥青型号 in type order, here
+        // the other way round, so that each refuses or leaves in place what
+        // the other moves. A filter on the key is visited in key order.
+        {"UPDATE OR IGNORE {} SET id = id - 1 WHERE 沥青型号 >= ''", false, false,
+         {"0|orig1|1|AC-19", "2|orig2|2|AC-18", "3|orig3|3|AC-17", "4|orig4|4|AC-16", "5|orig5|5|AC-15",
+          "6|orig6|6|AC-14"}},
+        {"UPDATE {} SET id = id - 1 WHERE 沥青型号 >= ''", true},
+        {"UPDATE OR FAIL {} SET id = id - 1 WHERE 沥青型号 >= ''", true},
+        {"UPDATE {} SET id = id + 1 WHERE 沥青型号 >= ''", false, false,
+         {"2|orig1|1|AC-19", "3|orig2|2|AC-18", "4|orig3|3|AC-17", "5|orig4|4|AC-16", "6|orig5|5|AC-15",
+          "7|orig6|6|AC-14"},
+         true},
+        {"UPDATE {} SET id = id - 1 WHERE id >= 0", false},
         // Both key columns set: the table takes the one assigned last.
         {"UPDATE OR REPLACE {} SET rowid = 2, id = 3 WHERE id = 1", true},
         {"UPDATE {} SET id = 7, rowid = 3 WHERE id = 3", true},
@@ -764,7 +846,7 @@ TEST(Layout, KeysMovedByOneStatementThroughTheViewLeaveWhatATableLeaves)
             return other.rows(std::string("SELECT id, 配方编号, 查询值, 沥青型号 FROM ") + table + " ORDER BY id");
         };
         const Rows before = rows("配方");
-        EXPECT_EQ(!other.exec(on("平表")).empty(), c.failsOnBoth);
+        EXPECT_EQ(!other.exec(on("平表")).empty(), c.failsOnBoth || c.tableFails);
         const std::string error = other.exec(on("配方"));
         EXPECT_EQ(!error.empty(), c.refused || c.failsOnBoth) << error;
         EXPECT_EQ(rows("配方"), c.refused ? before : !c.viewKeeps.empty() ? c.viewKeeps : rows("平表"));
