@@ -402,10 +402,10 @@ void Form1::bianji_Click(int index)
             }
             if (!dialogs().yesNo(QStringLiteral("确实要_删除_吗?")))
                 return;
-            Busy busy(*this);
-            pause(0.1, QStringLiteral("  正在删除,请稍侯..."));
             bool deleted = false;
             {
+                Busy busy(*this);
+                pause(0.1, QStringLiteral("  正在删除,请稍侯..."));
                 Quiet quiet(*this);
                 deleted = rs.deleteUnlessLast();
                 if (deleted) {
