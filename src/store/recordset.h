@@ -2,7 +2,8 @@
 // The record set that the navigator walks: a keyset of rows in the order of
 // its source text, one current row, and the pending row of an add or edit.
 // Every failure is thrown as kx::Failure and leaves the state as it was,
-// but for CancelUpdate and moveToNearest, which say what they leave.
+// but for CancelUpdate, moveToNearest and deleteUnlessLast, which say what
+// they leave.
 #include "store/recipe_database.h"
 #include "store/source_text.h"
 
@@ -82,7 +83,8 @@ public:
     // program deleting at the same moment cannot make both take the last
     // one. Returns false when the count finds one row or none left: then
     // nothing is deleted. When the current row is already gone, nothing is
-    // deleted either and true is returned.
+    // deleted either and true is returned. A failure deletes nothing, but the
+    // rows found gone before it have left the set.
     bool deleteUnlessLast();
 
     // Current row values in recipeColumns() order (218 texts).
