@@ -486,6 +486,11 @@ void Recordset::Delete()
     if (mode_ == EditMode::Add)
         throw Failure(kErrInvalidCall, "a new row cannot be deleted");
     db_.deleteRow(keys_[pos_]);
+    currentDeleted();
+}
+
+void Recordset::currentDeleted()
+{
     keys_.erase(keys_.begin() + pos_);
     mode_ = EditMode::None;
     deleted_ = true;
@@ -510,10 +515,7 @@ bool Recordset::deleteUnlessLast()
             db_.deleteRow(keys_[pos_]);
     });
     if (deleting) {
-        keys_.erase(keys_.begin() + pos_);
-        mode_ = EditMode::None;
-        deleted_ = true;
-        row_.clear();
+        currentDeleted();
         db_.committed();
     }
     return !last;

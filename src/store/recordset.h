@@ -119,6 +119,8 @@ public:
 private:
     void load(long position);
     void requireCurrent() const;
+    // The current row was deleted from the file: it leaves the set, as Delete says.
+    void currentDeleted();
     void changed();
     void stored(int64_t key, RowTexts row);
     std::vector<int64_t> filtered(const SourceQuery &q, std::vector<int64_t> keys,
