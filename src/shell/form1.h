@@ -322,6 +322,9 @@ private:
     // stands on a recipe the file holds, also when the one it showed is
     // gone, and the message says why.
     void refuseLastRecipe();
+    // Before the question of 删除 and 删除全部记录: counts the recipes of the
+    // set that the file still holds and, with one left, refuses.
+    bool refusedAsLastRecipe();
     // Steps 1 to 6 of a filtered query (form1_queries.cpp).
     void runQuery(QueryKind kind, const QString &text);
     Numbering numberingWalk(const std::array<std::string, 12> *match);

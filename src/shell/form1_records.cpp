@@ -393,13 +393,9 @@ void Form1::bianji_Click(int index)
             break;
         case 5: { // delete
             Recordset &rs = data1()->recordset();
-            // Counted before the question among the recipes the file still
-            // holds; the delete counts them again as it writes.
-            rs.dropDeleted();
-            if (rs.RecordCount() == 1) {
-                refuseLastRecipe();
+            // The delete counts the recipes again as it writes.
+            if (refusedAsLastRecipe())
                 return;
-            }
             if (!dialogs().yesNo(QStringLiteral("确实要_删除_吗?")))
                 return;
             bool deleted = false;
@@ -423,11 +419,8 @@ void Form1::bianji_Click(int index)
         }
         case 6: { // delete all, one row per Timer3 tick
             Recordset &rs = data1()->recordset();
-            rs.dropDeleted();
-            if (rs.RecordCount() == 1) {
-                refuseLastRecipe();
+            if (refusedAsLastRecipe())
                 return;
-            }
             if (!dialogs().yesNo(QStringLiteral("确实要_删除全部记录_吗?")))
                 return;
             if (rs.RecordCount() == 0)
@@ -454,6 +447,16 @@ void Form1::bianji_Click(int index)
     } catch (const std::exception &) {
         // A record-store step that fails ends the command without a message.
     }
+}
+
+bool Form1::refusedAsLastRecipe()
+{
+    Recordset &rs = data1()->recordset();
+    rs.dropDeleted();
+    if (rs.RecordCount() != 1)
+        return false;
+    refuseLastRecipe();
+    return true;
 }
 
 void Form1::refuseLastRecipe()
