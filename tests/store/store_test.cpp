@@ -251,70 +251,6 @@ TEST(RecordsetSave, ASaveNeverWritesOverWhatAnotherCopySavedSinceItRead)
     EXPECT_EQ(reader.rs->Field("配方编号"), "4");
 }
 
-// Two copies delete at the same moment, each having counted two recipes
-// before the other's delete committed: the count that decides is read inside
-// the delete, so the second is refused and the file keeps a recipe, which
-// the refused set then stands on. A delete-all tick deletes by this rule too.
-TEST(RecordsetDelete, TwoCopiesDeletingAtOnceNeverTakeTheLastRecipe)
-{
-    const struct {
-        const char *name;
-        long aAt, bAt;
-    } cases[] = {
-        {"each the other's recipe", 0, 1},
-        {"both the same recipe", 1, 1},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto dir = freshDir("deleteboth");
-        const auto path = (dir / "沥青配方表").string();
-        makeDb(path, {{{"配方编号", "1"}}, {{"配方编号", "2"}}});
-        auto dbA = RecipeDatabase::open(path), dbB = RecipeDatabase::open(path);
-        Recordset a(*dbA), b(*dbB);
-        a.open("配方");
-        b.open("配方");
-        a.moveTo(c.aAt);
-        b.moveTo(c.bAt);
-        ASSERT_EQ(b.RecordCount(), 2);
-        EXPECT_TRUE(a.deleteUnlessLast());
-        EXPECT_FALSE(b.deleteUnlessLast());
-        b.moveOffDeleted();
-        const std::string left = c.aAt == 0 ? "2" : "1";
-        Recordset inFile(*dbB);
-        inFile.open("配方");
-        ASSERT_EQ(inFile.RecordCount(), 1);
-        EXPECT_EQ(inFile.Field("配方编号"), left);
-        EXPECT_EQ(b.RecordCount(), 1);
-        ASSERT_TRUE(b.hasCurrent());
-        EXPECT_EQ(b.Field("配方编号"), left);
-    }
-}
-
-// The set counts only the recipes the file holds, its current one included
-// only while the file holds it: with the shown recipe and all but one other
-// deleted elsewhere, one is left, and it becomes current.
-TEST(RecordsetDelete, ARecipeDeletedElsewhereIsNotCounted)
-{
-    const auto dir = freshDir("gonecurrent");
-    const auto path = (dir / "沥青配方表").string();
-    makeDb(path, {{{"配方编号", "1"}}, {{"配方编号", "2"}}, {{"配方编号", "3"}}});
-    auto db = RecipeDatabase::open(path);
-    Recordset rs(*db);
-    rs.open("配方");
-    rs.MoveLast();
-    sqlite3 *other = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "DELETE FROM 配方 WHERE 配方编号 IN ('2', '3')", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(other);
-    rs.dropDeleted();
-    EXPECT_EQ(rs.RecordCount(), 1);
-    EXPECT_FALSE(rs.hasCurrent());
-    EXPECT_FALSE(rs.deleteUnlessLast());
-    rs.moveOffDeleted();
-    ASSERT_TRUE(rs.hasCurrent());
-    EXPECT_EQ(rs.Field("配方编号"), "1");
-}
-
 namespace {
 
 std::string bytesOf(const std::filesystem::path &p)
@@ -366,6 +302,67 @@ private:
 using Rows = std::vector<std::string>;
 
 } // namespace
+
+// Two copies delete at the same moment, each having counted two recipes
+// before the other's delete committed: the count that decides is read inside
+// the delete, so the second is refused and the file keeps a recipe, which
+// the refused set then stands on. A delete-all tick deletes by this rule too.
+TEST(RecordsetDelete, TwoCopiesDeletingAtOnceNeverTakeTheLastRecipe)
+{
+    const struct {
+        const char *name;
+        long aAt, bAt;
+    } cases[] = {
+        {"each the other's recipe", 0, 1},
+        {"both the same recipe", 1, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto dir = freshDir("deleteboth");
+        const auto path = (dir / "沥青配方表").string();
+        makeDb(path, {{{"配方编号", "1"}}, {{"配方编号", "2"}}});
+        auto dbA = RecipeDatabase::open(path), dbB = RecipeDatabase::open(path);
+        Recordset a(*dbA), b(*dbB);
+        a.open("配方");
+        b.open("配方");
+        a.moveTo(c.aAt);
+        b.moveTo(c.bAt);
+        ASSERT_EQ(b.RecordCount(), 2);
+        EXPECT_TRUE(a.deleteUnlessLast());
+        EXPECT_FALSE(b.deleteUnlessLast());
+        b.moveOffDeleted();
+        const std::string left = c.aAt == 0 ? "2" : "1";
+        Recordset inFile(*dbB);
+        inFile.open("配方");
+        ASSERT_EQ(inFile.RecordCount(), 1);
+        EXPECT_EQ(inFile.Field("配方编号"), left);
+        EXPECT_EQ(b.RecordCount(), 1);
+        ASSERT_TRUE(b.hasCurrent());
+        EXPECT_EQ(b.Field("配方编号"), left);
+    }
+}
+
+// The set counts only the recipes the file holds, its current one included
+// only while the file holds it: with the shown recipe and all but one other
+// deleted elsewhere, one is left, and it becomes current.
+TEST(RecordsetDelete, ARecipeDeletedElsewhereIsNotCounted)
+{
+    const auto dir = freshDir("gonecurrent");
+    const auto path = (dir / "沥青配方表").string();
+    makeDb(path, {{{"配方编号", "1"}}, {{"配方编号", "2"}}, {{"配方编号", "3"}}});
+    auto db = RecipeDatabase::open(path);
+    Recordset rs(*db);
+    rs.open("配方");
+    rs.MoveLast();
+    ASSERT_EQ(OtherProgram(path).exec("DELETE FROM 配方 WHERE 配方编号 IN ('2', '3')"), "");
+    rs.dropDeleted();
+    EXPECT_EQ(rs.RecordCount(), 1);
+    EXPECT_FALSE(rs.hasCurrent());
+    EXPECT_FALSE(rs.deleteUnlessLast());
+    rs.moveOffDeleted();
+    ASSERT_TRUE(rs.hasCurrent());
+    EXPECT_EQ(rs.Field("配方编号"), "1");
+}
 
 // Another program reads the file in a transaction it has not ended while the
 // store writes: each write fails as busy, is rolled back whole and leaves no
