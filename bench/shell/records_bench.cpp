@@ -149,12 +149,24 @@ void BM_WindowSave(benchmark::State &state)
 BENCHMARK(BM_WindowSave)->Apply(sizes);
 
 // Delete the recipe shown: numbering, date order, the same position again.
+// The recipe is put back outside the timing, so that every repetition
+// deletes from a table of the same size, as the later benchmarks find it.
 void BM_WindowDelete(benchmark::State &state)
 {
     Bench b(state.range(0));
     Form1 &f = *b.form;
-    for (auto _ : state)
+    for (auto _ : state) {
+        state.PauseTiming();
+        const RowTexts shown = f.data1()->recordset().current();
+        state.ResumeTiming();
         f.bianji_Click(5);
+        state.PauseTiming();
+        std::vector<std::pair<std::string, std::string>> values;
+        for (size_t i = 0; i < shown.size(); ++i)
+            values.emplace_back(recipeColumns()[i], shown[i]);
+        f.data1()->database()->insertRow(values);
+        state.ResumeTiming();
+    }
 }
 BENCHMARK(BM_WindowDelete)->Apply(sizes);
 
