@@ -1,12 +1,15 @@
 // Sorts, moves, queries, the numbering scan, finding a row again, saving and
-// deleting, on generated recipe tables of 10,000 and 100,000 rows. Each table
-// is built once, in a temporary folder, and removed at the end.
+// deleting, and the first open of a file of the previous version, on
+// generated recipe tables of 10,000 and 100,000 rows. Each table is built
+// once, in a temporary folder, and removed at the end.
 #include "store/columns.h"
+#include "store/layout.h"
 #include "store/normalise.h"
 #include "store/queries.h"
 #include "store/recordset.h"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <map>
@@ -298,6 +301,69 @@ void BM_Delete(benchmark::State &state)
     }
 }
 BENCHMARK(BM_Delete)->Apply(sizes);
+
+// --- The first open of a file of the previous version --------------------------
+
+// The recipes of table(rows) in a file as the previous version kept them:
+// 配方数据 without AUTOINCREMENT, with the program's indexes.
+const std::string &previousVersionFile(long rows)
+{
+    static std::map<long, std::string> files;
+    std::string &path = files[rows];
+    if (path.empty()) {
+        path = (benchDir() / ("previous_" + std::to_string(rows))).string();
+        std::string dataTable = dataTableSql();
+        dataTable.erase(dataTable.find(" AUTOINCREMENT"), 14);
+        sqlite3 *db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        const auto exec = [&](const std::string &sql) {
+            if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                throw Failure(kErrDatabase, sqlite3_errmsg(db));
+        };
+        exec(dataTable + "; " + queryTableSql());
+        for (const auto &o : layoutObjects(tableColumns(db, kRecipeDataTable), tableColumns(db, kRecipeQueryTable)))
+            exec(o.sql);
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, "ATTACH ?1 AS src", -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, table(rows).path.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(st);
+        sqlite3_finalize(st);
+        exec("BEGIN; INSERT INTO 配方数据 SELECT * FROM src.配方数据; "
+             "INSERT OR REPLACE INTO 配方查询 SELECT * FROM src.配方查询");
+        std::vector<std::string> indexes;
+        sqlite3_prepare_v2(db, "SELECT sql FROM src.sqlite_master WHERE type = 'index' AND sql IS NOT NULL", -1, &st,
+                           nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            indexes.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        for (const auto &sql : indexes)
+            exec(sql);
+        exec("COMMIT; DETACH src");
+        sqlite3_close(db);
+    }
+    return path;
+}
+
+// The open that gives 配方数据 AUTOINCREMENT, once per file: the lock, the
+// backup beside the file and the rebuild of the table. Each repetition opens
+// a fresh copy, made outside the timing.
+void BM_OpenPreviousVersion(benchmark::State &state)
+{
+    const std::string &previous = previousVersionFile(state.range(0));
+    const std::string path = (benchDir() / "opened").string();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::copy_file(previous, path, std::filesystem::copy_options::overwrite_existing);
+        state.ResumeTiming();
+        auto db = RecipeDatabase::open(path);
+        benchmark::DoNotOptimize(db.get());
+        state.PauseTiming();
+        db.reset();
+        std::filesystem::remove(path);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenPreviousVersion)->Apply(sizes);
 
 // --- SQLite settings side by side ---------------------------------------------
 

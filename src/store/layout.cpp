@@ -117,10 +117,113 @@ bool holdsConstraint(std::string_view definition)
 
 std::string dataTableSql()
 {
-    std::string sql = "CREATE TABLE " + q(kRecipeDataTable) + " (\"id\" INTEGER PRIMARY KEY";
+    // AUTOINCREMENT: a key once given is never given again, also not after
+    // the recipe of the largest key is deleted, so that a key read a while
+    // ago never names another recipe.
+    std::string sql = "CREATE TABLE " + q(kRecipeDataTable) + " (\"id\" INTEGER PRIMARY KEY AUTOINCREMENT";
     for (const auto &c : boundColumns())
         sql += ", " + q(c.column) + " TEXT NOT NULL DEFAULT ''";
     return sql + ")";
+}
+
+namespace {
+
+// One token of SQL text: a word, a quoted text or name, or one other character.
+struct Token {
+    std::size_t begin, end;
+    bool word;
+};
+
+// The tokens of `sql`, without spaces and comments.
+std::vector<Token> tokens(std::string_view sql)
+{
+    std::vector<Token> out;
+    std::size_t i = 0;
+    const auto wordChar = [&](std::size_t k) {
+        const auto c = static_cast<unsigned char>(sql[k]);
+        return std::isalnum(c) || c == '_' || c == '$' || c >= 0x80;
+    };
+    // The end of a quoted piece opened at `i`; a doubled closing quote stays inside.
+    const auto quoted = [&](char close) {
+        std::size_t k = i + 1;
+        while (k < sql.size()) {
+            if (sql[k] == close) {
+                if (close != ']' && k + 1 < sql.size() && sql[k + 1] == close) {
+                    k += 2;
+                    continue;
+                }
+                return k + 1;
+            }
+            ++k;
+        }
+        return sql.size();
+    };
+    while (i < sql.size()) {
+        const char c = sql[i];
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            ++i;
+        } else if (sql.substr(i, 2) == "--") {
+            const std::size_t e = sql.find('\n', i);
+            i = e == std::string_view::npos ? sql.size() : e + 1;
+        } else if (sql.substr(i, 2) == "/*") {
+            const std::size_t e = sql.find("*/", i + 2);
+            i = e == std::string_view::npos ? sql.size() : e + 2;
+        } else if (c == '\'' || c == '"' || c == '`' || c == '[') {
+            const std::size_t e = quoted(c == '[' ? ']' : c);
+            out.push_back({i, e, false});
+            i = e;
+        } else if (wordChar(i)) {
+            std::size_t e = i;
+            while (e < sql.size() && wordChar(e))
+                ++e;
+            out.push_back({i, e, true});
+            i = e;
+        } else {
+            out.push_back({i, i + 1, false});
+            ++i;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<std::string> withAutoincrement(std::string_view createTable)
+{
+    const auto t = tokens(createTable);
+    const auto is = [&](std::size_t k, const char *text) {
+        return k < t.size() && asciiLower(createTable.substr(t[k].begin, t[k].end - t[k].begin)) == text;
+    };
+    // A table has one PRIMARY KEY, and the words are never a name unquoted.
+    std::size_t k = 0;
+    while (k + 1 < t.size() && !(t[k].word && is(k, "primary") && is(k + 1, "key")))
+        ++k;
+    if (k + 1 >= t.size())
+        return std::nullopt;
+    k += 2;
+    std::size_t at;
+    if (is(k, "(")) {
+        // PRIMARY KEY (id ...): the word goes last inside the parentheses.
+        int depth = 0;
+        for (; k < t.size(); ++k) {
+            depth += is(k, "(") ? 1 : is(k, ")") ? -1 : 0;
+            if (depth == 0)
+                break;
+        }
+        if (k == t.size())
+            return std::nullopt;
+        at = t[k].begin;
+    } else {
+        // The key column's PRIMARY KEY [ASC | DESC] [ON CONFLICT ...].
+        if (is(k, "asc") || is(k, "desc"))
+            ++k;
+        if (is(k, "on") && is(k + 1, "conflict"))
+            k += 3;
+        at = t[std::min(k, t.size()) - 1].end;
+    }
+    std::string out(createTable);
+    out.insert(at, " AUTOINCREMENT");
+    return out;
 }
 
 std::string queryTableSql(const std::string &valueColumn, const std::string &typeColumn)

@@ -36,6 +36,11 @@ const char *affinityName(std::string_view declared);
 
 // The two tables of a new file.
 std::string dataTableSql();
+// The text `createTable` of a CREATE TABLE with AUTOINCREMENT added to its
+// primary key, as the key column's constraint or in its PRIMARY KEY (...);
+// nothing when it declares no primary key. Whether SQLite takes the result
+// is for SQLite to say.
+std::optional<std::string> withAutoincrement(std::string_view createTable);
 // The table of the two query columns, declared as `valueColumn`, `typeColumn`
 // (type and constraints, after the name).
 std::string queryTableSql(const std::string &valueColumn = "TEXT DEFAULT ''",

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <tuple>
 
 namespace kx {
 
@@ -100,9 +101,21 @@ std::unique_ptr<RecipeDatabase> RecipeDatabase::open(const std::string &path)
         self->migrate();
     else if (self->objectType(kRecipeDataTable) != "table" || self->objectType(kRecipeQueryTable) != "table")
         throw Failure(kErrDatabase, "数据库中的 配方 不是本程序的表");
-    // The file has moved, now or before: the backup of this move goes, and
-    // any that a move killed between its commit and that removal left behind.
-    removeOwnBackups(self->path_);
+    // A file whose keys SQLite gives again after a delete gets AUTOINCREMENT
+    // once. One that cannot be changed now (held, read-only, or a table that
+    // cannot be made again as it is) opens as it is.
+    bool settled = true;
+    try {
+        if (!self->keysLast())
+            self->makeKeysLast();
+    } catch (const Failure &f) {
+        // Held: another copy may be changing it right now, with its backup beside it.
+        settled = f.number() != kErrBusy;
+    }
+    // The file's changes have committed, now or before: their backups go, and
+    // any that a change killed between its commit and that removal left behind.
+    if (settled)
+        removeOwnBackups(self->path_);
     try {
         self->ensureLayout();
         self->ensureSortIndexes();
@@ -148,16 +161,14 @@ std::string RecipeDatabase::whatNeeds(const char *column)
     return "表 配方 的约束(CHECK、UNIQUE 或生成列)用到列 " + std::string(column) + ",新的格式中无法保留它";
 }
 
-void RecipeDatabase::migrate()
+void RecipeDatabase::changeFile(const std::function<bool()> &needed, const std::function<void()> &change,
+                                bool keepJournalMode)
 {
-    // The whole file is locked while it changes layout, and a copy of it
-    // stays beside it until the change has committed. The table is renamed,
-    // not copied: every column, value, constraint and index stays as it was
-    // stored, and only the two query columns move to 配方查询. Renaming in
-    // the legacy way leaves the texts of other views and triggers naming 配方
-    // alone; they now read and write the view. The file keeps the rollback
-    // journal: one in WAL mode leaves it first, which writes the log's
-    // recipes into the file, so that the copy holds them too.
+    // The whole file is locked while it changes, and a marked copy of it
+    // stays beside it until the change has committed; the open removes the
+    // copy. The file keeps the rollback journal meanwhile: one in WAL mode
+    // leaves it first, which writes the log's recipes into the file, so that
+    // the copy holds them too.
     const auto journalMode = [&](const char *sql) { return asciiLower(firstText(sql).value_or("")); };
     bool wal = false;
     std::string backup;
@@ -166,11 +177,39 @@ void RecipeDatabase::migrate()
         if (wal && journalMode("PRAGMA journal_mode = DELETE") != "delete")
             throw failureOf(SQLITE_BUSY, {});
         exec("BEGIN EXCLUSIVE");
-        const auto old = tableColumns(db_, kRecipeTable);
+        if (needed()) {
+            backup = freeBackupName(path_);
+            writeBackup(path_, backup);
+            change();
+        }
+        exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (wal)
+            sqlite3_exec(db_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+        std::error_code ec;
+        if (!backup.empty() && sqlite3_get_autocommit(db_))
+            std::filesystem::remove(backup, ec); // rolled back: the file is as it was
+        throw;
+    }
+    if (wal && keepJournalMode)
+        sqlite3_exec(db_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+}
+
+void RecipeDatabase::migrate()
+{
+    // The table is renamed, not copied: every column, value, constraint and
+    // index stays as it was stored, and only the two query columns move to
+    // 配方查询. Renaming in the legacy way leaves the texts of other views and
+    // triggers naming 配方 alone; they now read and write the view.
+    std::vector<TableColumn> old;
+    const auto movable = [&] {
+        old = tableColumns(db_, kRecipeTable);
         if (const std::string why = unmovableReason(old); !why.empty())
             throw Failure(kErrDatabase, why);
-        backup = freeBackupName(path_);
-        writeBackup(path_, backup);
+        return true;
+    };
+    const auto move = [&] {
         const auto declared = [&](const char *name) {
             const auto c = std::find_if(old.begin(), old.end(), [&](const TableColumn &c) { return c.name == name; });
             return queryColumnDeclaration(*c);
@@ -201,18 +240,130 @@ void RecipeDatabase::migrate()
                 throw Failure(kErrDatabase, "列 " + std::string(column) + " 带有约束,新的格式中无法保留它");
         }
         exec("PRAGMA legacy_alter_table = OFF");
+        // The old table gave keys as SQLite does without AUTOINCREMENT; a
+        // table that cannot be made again with it moves as it is.
+        try {
+            savepoint([&] { rebuildDataTable(lastingDataTableSql()); });
+        } catch (const Failure &) {
+        }
         ensureSortIndexes();
-        exec("COMMIT");
+    };
+    try {
+        changeFile(movable, move, false);
     } catch (const std::exception &e) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_exec(db_, "PRAGMA legacy_alter_table = OFF", nullptr, nullptr, nullptr);
-        if (wal)
-            sqlite3_exec(db_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
-        std::error_code ec;
-        if (!backup.empty() && sqlite3_get_autocommit(db_))
-            std::filesystem::remove(backup, ec); // rolled back: the file is as it was
         throw Failure(errorNumberOf(e), std::string("数据库不能转换为新的格式,文件未改动: ") + e.what());
     }
+}
+
+bool RecipeDatabase::keysLast()
+{
+    int autoinc = 0;
+    const int rc = sqlite3_table_column_metadata(db_, "main", kRecipeDataTable, "id", nullptr, nullptr, nullptr,
+                                                 nullptr, &autoinc);
+    if (rc != SQLITE_OK)
+        fail(rc);
+    return autoinc != 0;
+}
+
+void RecipeDatabase::makeKeysLast()
+{
+    // Checked again once the file is locked: another copy may have done it
+    // meanwhile. A table that cannot be made again is found before the
+    // backup is written.
+    std::string made;
+    changeFile(
+        [&] {
+            if (keysLast())
+                return false;
+            made = lastingDataTableSql();
+            return true;
+        },
+        [&] { rebuildDataTable(made); }, true);
+}
+
+namespace {
+
+// The name under which 配方数据 waits while it is made again.
+constexpr const char *kAsideTable = "配方数据_重建";
+
+// legacy_alter_table for as long as it lives: a renamed table keeps the texts
+// of views and triggers that name it as they are.
+class LegacyAlter {
+public:
+    explicit LegacyAlter(RecipeDatabase &db) : db_(db) { db_.exec("PRAGMA legacy_alter_table = ON"); }
+    ~LegacyAlter() { sqlite3_exec(db_.handle(), "PRAGMA legacy_alter_table = OFF", nullptr, nullptr, nullptr); }
+    LegacyAlter(const LegacyAlter &) = delete;
+    LegacyAlter &operator=(const LegacyAlter &) = delete;
+
+private:
+    RecipeDatabase &db_;
+};
+
+} // namespace
+
+std::string RecipeDatabase::lastingDataTableSql()
+{
+    const auto made = withAutoincrement(schemaSql(kRecipeDataTable));
+    if (!made)
+        throw Failure(kErrDatabase, "表 配方数据 没有主键 id");
+    if (!objectType(kAsideTable).empty())
+        throw Failure(kErrDatabase, std::string("文件中已有名为“") + kAsideTable + "”的对象");
+    // Tried on the schema alone and taken back: SQLite must take the text
+    // for a table of the very same columns whose key counts on.
+    const auto same = [](const TableColumn &a, const TableColumn &b) {
+        return std::tie(a.name, a.type, a.notNull, a.defaultSql, a.pk, a.hidden) ==
+               std::tie(b.name, b.type, b.notNull, b.defaultSql, b.pk, b.hidden);
+    };
+    const auto columns = tableColumns(db_, kRecipeDataTable);
+    struct TakenBack {};
+    bool taken = false;
+    try {
+        savepoint([&] {
+            LegacyAlter legacy(*this);
+            exec("ALTER TABLE " + q(kRecipeDataTable) + " RENAME TO " + q(kAsideTable));
+            exec(*made);
+            const auto now = tableColumns(db_, kRecipeDataTable);
+            taken = std::equal(columns.begin(), columns.end(), now.begin(), now.end(), same) && keysLast();
+            throw TakenBack{};
+        });
+    } catch (const TakenBack &) {
+    }
+    if (!taken)
+        throw Failure(kErrDatabase, "表 配方数据 不能照原样重建");
+    return *made;
+}
+
+void RecipeDatabase::rebuildDataTable(const std::string &made)
+{
+    // Made again from `made`, the text that made it with AUTOINCREMENT on its
+    // key; the rows are copied with their keys, which also sets the figure
+    // that AUTOINCREMENT counts on from to the largest of them. The old table
+    // is renamed aside in the legacy way, so that the texts of views and
+    // triggers naming 配方数据 (the view 配方 and other programs') stay as
+    // they are and reach the new table. Its indexes and triggers go with it
+    // and are made again from their texts.
+    std::vector<std::string> attached;
+    sqlite3_stmt *st = statement("SELECT sql FROM sqlite_master WHERE tbl_name = ?1 AND type IN ('index', 'trigger') "
+                                 "AND sql IS NOT NULL ORDER BY rowid");
+    sqlite3_bind_text(st, 1, kRecipeDataTable, -1, SQLITE_STATIC);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        attached.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE)
+        fail(rc);
+    std::string names;
+    for (const auto &c : tableColumns(db_, kRecipeDataTable))
+        if (c.hidden == 0) // generated columns are not written
+            names += (names.empty() ? "" : ", ") + q(c.name);
+    LegacyAlter legacy(*this);
+    exec("ALTER TABLE " + q(kRecipeDataTable) + " RENAME TO " + q(kAsideTable));
+    exec(made);
+    exec("INSERT INTO " + q(kRecipeDataTable) + " (" + names + ") SELECT " + names + " FROM " + q(kAsideTable));
+    exec("DROP TABLE " + q(kAsideTable));
+    for (const auto &sql : attached)
+        exec(sql);
 }
 
 void RecipeDatabase::makeLayout(const std::vector<SchemaObject> &objects)

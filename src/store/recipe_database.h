@@ -34,7 +34,9 @@ public:
     // has; a marked copy of it ("<file>.bak") stays beside it until that has
     // committed, and then it goes with any marked copy that an interrupted
     // move left. A file that cannot be moved is left as it was and the open
-    // throws, saying why.
+    // throws, saying why. A file whose 配方数据 gives keys without
+    // AUTOINCREMENT gets it, once, in the same way; one that cannot be
+    // changed so opens as it is.
     static std::unique_ptr<RecipeDatabase> open(const std::string &path);
     // Creates a new database file with an empty table 配方 (the build's starter
     // database and tests). Throws when the file exists or cannot be written.
@@ -96,7 +98,16 @@ public:
 
 private:
     RecipeDatabase(sqlite3 *db, std::string path);
+    void changeFile(const std::function<bool()> &needed, const std::function<void()> &change, bool keepJournalMode);
     void migrate();
+    // Whether 配方数据 gives each key once (AUTOINCREMENT).
+    bool keysLast();
+    void makeKeysLast();
+    // The text that makes 配方数据 again with AUTOINCREMENT, once SQLite has
+    // taken it for a table of the same columns; throws where it does not.
+    std::string lastingDataTableSql();
+    // Makes 配方数据 again by `made`, with every row, index and trigger.
+    void rebuildDataTable(const std::string &made);
     std::string unmovableReason(const std::vector<TableColumn> &old);
     std::string whatNeeds(const char *column);
     std::vector<SchemaObject> currentLayout();

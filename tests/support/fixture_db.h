@@ -3,6 +3,7 @@
 #include "platform/files.h"
 #include "support/temp_dir.h"
 #include "store/columns.h"
+#include "store/layout.h"
 #include "store/recordset.h"
 
 #include <sqlite3.h>
@@ -27,6 +28,29 @@ inline void makeDb(const std::string &path, const std::vector<RowSpec> &rows)
     });
 }
 
+// Inserts `rows` into 配方 of `db`; false when a statement failed.
+inline bool insertRecipes(sqlite3 *db, const std::vector<RowSpec> &rows)
+{
+    for (const auto &r : rows) {
+        std::string names, marks;
+        for (const auto &[c, v] : r) {
+            names += (names.empty() ? "" : ", ") + quoteIdentifier(c);
+            marks += marks.empty() ? "?" : ", ?";
+        }
+        sqlite3_stmt *st = nullptr;
+        const std::string insert = "INSERT INTO \"配方\" (" + names + ") VALUES (" + marks + ")";
+        bool ok = sqlite3_prepare_v2(db, insert.c_str(), -1, &st, nullptr) == SQLITE_OK;
+        int i = 0;
+        for (const auto &[c, v] : r)
+            sqlite3_bind_text(st, ++i, v.c_str(), -1, SQLITE_TRANSIENT);
+        ok = ok && sqlite3_step(st) == SQLITE_DONE;
+        sqlite3_finalize(st);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
 // A database in the earlier layout: table 配方 holding all 218 columns, as
 // files written before carry it, with its sort index. `declared` gives a
 // column another declaration than "TEXT NOT NULL DEFAULT ''" (and "id" another
@@ -47,21 +71,31 @@ inline bool makeWideDb(const std::string &path, const std::vector<RowSpec> &rows
     }
     sql += "); CREATE INDEX \"排序3\" ON \"配方\" (coalesce(\"年\", '') || coalesce(\"配方编号\", '')); BEGIN;";
     bool ok = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    for (const auto &r : rows) {
-        std::string names, marks;
-        for (const auto &[c, v] : r) {
-            names += (names.empty() ? "" : ", ") + quoteIdentifier(c);
-            marks += marks.empty() ? "?" : ", ?";
-        }
-        sqlite3_stmt *st = nullptr;
-        const std::string insert = "INSERT INTO \"配方\" (" + names + ") VALUES (" + marks + ")";
-        ok = ok && sqlite3_prepare_v2(db, insert.c_str(), -1, &st, nullptr) == SQLITE_OK;
-        int i = 0;
-        for (const auto &[c, v] : r)
-            sqlite3_bind_text(st, ++i, v.c_str(), -1, SQLITE_TRANSIENT);
-        ok = ok && sqlite3_step(st) == SQLITE_DONE;
-        sqlite3_finalize(st);
+    ok = ok && insertRecipes(db, rows);
+    ok = sqlite3_exec(db, ("COMMIT; " + extraSql).c_str(), nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+    sqlite3_close(db);
+    return ok;
+}
+
+// A database as the previous version made it: the present layout, whose
+// 配方数据 gets keys as SQLite gives them without AUTOINCREMENT, holding
+// `rows` inserted through 配方. `dataTable` is another text to make 配方数据
+// by; `extraSql` runs after the rows are in. Returns false when a statement failed.
+inline bool makeEarlierDb(const std::string &path, const std::vector<RowSpec> &rows, const std::string &extraSql = {},
+                          std::string dataTable = {})
+{
+    if (dataTable.empty()) {
+        dataTable = dataTableSql();
+        dataTable.erase(dataTable.find(" AUTOINCREMENT"), 14);
     }
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
+        return sqlite3_close(db), false;
+    bool ok = sqlite3_exec(db, (dataTable + "; " + queryTableSql()).c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (const auto &o : layoutObjects(tableColumns(db, kRecipeDataTable), tableColumns(db, kRecipeQueryTable)))
+        ok = ok && sqlite3_exec(db, o.sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    ok = ok && insertRecipes(db, rows);
     ok = sqlite3_exec(db, ("COMMIT; " + extraSql).c_str(), nullptr, nullptr, nullptr) == SQLITE_OK && ok;
     sqlite3_close(db);
     return ok;
