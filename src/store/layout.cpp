@@ -392,28 +392,35 @@ std::string freeBackupName(const std::string &path)
     return name;
 }
 
-void writeBackup(const std::string &from, const std::string &to)
+void writeBackup(sqlite3 *db, const std::string &to)
 {
-    std::ifstream in(from, std::ios::binary);
-    if (!in)
-        throw Failure(kErrFileAccess, "读不出文件 " + from);
+    // The file is read through the connection's own handle. Opening it once
+    // more in this process and closing it again would drop every lock that
+    // SQLite holds on it (POSIX locks belong to the process, and any close
+    // of the file releases them), and another program could then read, or
+    // write, pages that are being changed.
+    sqlite3_file *file = nullptr;
+    sqlite3_int64 size = 0;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods || file->pMethods->xFileSize(file, &size) != SQLITE_OK)
+        throw Failure(kErrFileAccess, "读不出数据库文件");
     // "x": never over a file that is there. The mark goes into the first
     // block, so that even a copy cut short is known as the program's.
     std::FILE *out = std::fopen(to.c_str(), "wbx");
     if (!out)
         throw Failure(kErrFileAccess, "备份 " + to + " 写不进去");
     std::vector<char> block(1 << 20);
-    bool ok = true, first = true;
-    while (ok && in) {
-        in.read(block.data(), static_cast<std::streamsize>(block.size()));
-        const auto n = static_cast<std::size_t>(in.gcount());
-        if (first && n >= kApplicationIdAt + 4)
+    bool ok = true;
+    for (sqlite3_int64 at = 0; ok && at < size;) {
+        const auto n = static_cast<int>(std::min<sqlite3_int64>(static_cast<sqlite3_int64>(block.size()), size - at));
+        ok = file->pMethods->xRead(file, block.data(), n, at) == SQLITE_OK;
+        if (ok && at == 0 && n >= static_cast<int>(kApplicationIdAt + 4))
             for (std::size_t i = 0; i < 4; ++i)
                 block[kApplicationIdAt + i] = static_cast<char>(kBackupMark >> (8 * (3 - i)));
-        first = false;
-        ok = std::fwrite(block.data(), 1, n, out) == n;
+        ok = ok && std::fwrite(block.data(), 1, static_cast<std::size_t>(n), out) == static_cast<std::size_t>(n);
+        at += n;
     }
-    ok = std::fclose(out) == 0 && ok && in.eof();
+    ok = std::fclose(out) == 0 && ok;
     if (!ok) {
         std::error_code ec;
         std::filesystem::remove(to, ec);

@@ -83,9 +83,11 @@ inline constexpr std::uint32_t kBackupMark = 0x4B584241; // "KXBA"
 bool isOwnBackup(const std::filesystem::path &file);
 // The first of "<path>.bak", "<path>.bak1", ... that names no file.
 std::string freeBackupName(const std::string &path);
-// Copies the database file `from` to the new file `to`, with the backup mark.
-// Throws when `to` exists or the copy fails; a partial copy is removed.
-void writeBackup(const std::string &from, const std::string &to);
+// Copies the database file of the connection `db` byte for byte to the new
+// file `to`, with the backup mark, reading it through the connection's own
+// file handle, so that the locks the connection holds stay. Throws when `to`
+// exists or the copy fails; a partial copy is removed.
+void writeBackup(sqlite3 *db, const std::string &to);
 // Removes every "<path>.bak", "<path>.bak<n>" that carries the backup mark;
 // other files are left alone.
 void removeOwnBackups(const std::string &path);

@@ -179,7 +179,7 @@ void RecipeDatabase::changeFile(const std::function<bool()> &needed, const std::
         exec("BEGIN EXCLUSIVE");
         if (needed()) {
             backup = freeBackupName(path_);
-            writeBackup(path_, backup);
+            writeBackup(db_, backup);
             change();
         }
         exec("COMMIT");

@@ -1,4 +1,5 @@
 #include "support/fixture_db.h"
+#include "support/com_test_support.h"
 #include "support/other_program.h"
 #include "store/columns.h"
 #include "store/layout.h"
@@ -612,7 +613,7 @@ TEST(Migration, OnlyTheProgramsOwnBackupsGoOnceAMoveCommits)
         ASSERT_TRUE(makeWideDb(path, {{{"配方编号", "1"}}}));
         std::set<std::string> kept = {"沥青配方表"};
         for (const auto &name : c.marked) {
-            writeBackup(path, (dir / name).string());
+            writeBackup(OtherProgram(path).handle(), (dir / name).string());
             EXPECT_TRUE(isOwnBackup(dir / name));
         }
         for (const auto &name : c.users) {
@@ -632,7 +633,7 @@ TEST(Migration, OnlyTheProgramsOwnBackupsGoOnceAMoveCommits)
         const auto path = (dir / "沥青配方表").string();
         ASSERT_TRUE(makeWideDb(path, {{{"配方编号", "1"}}}));
         RecipeDatabase::open(path);
-        writeBackup(path, path + ".bak");
+        writeBackup(OtherProgram(path).handle(), path + ".bak");
         std::filesystem::copy_file(path, dir / "沥青配方表.bak1");
         RecipeDatabase::open(path);
         EXPECT_EQ(filesIn(dir), (std::set<std::string>{"沥青配方表", "沥青配方表.bak1"}));
@@ -641,14 +642,25 @@ TEST(Migration, OnlyTheProgramsOwnBackupsGoOnceAMoveCommits)
     const auto dir = freshDir("mark");
     const auto path = (dir / "沥青配方表").string();
     ASSERT_TRUE(makeWideDb(path, {{{"配方编号", "1"}}}));
-    writeBackup(path, path + ".bak");
+    writeBackup(OtherProgram(path).handle(), path + ".bak");
     std::string a = bytesOf(path), b = bytesOf(path + ".bak");
     ASSERT_EQ(a.size(), b.size());
     EXPECT_NE(a.substr(68, 4), b.substr(68, 4));
     EXPECT_EQ(a.replace(68, 4, b.substr(68, 4)), b);
     std::ofstream(path + ".bak1") << "a user's notes";
-    EXPECT_THROW(writeBackup(path, path + ".bak1"), Failure);
+    EXPECT_THROW(writeBackup(OtherProgram(path).handle(), path + ".bak1"), Failure);
     EXPECT_EQ(bytesOf(path + ".bak1"), "a user's notes");
+    // The copy is read through the copying connection's own file handle: the
+    // lock it holds stays, so that no other program reads the file while it
+    // changes (a close of another handle on the file in this process would
+    // drop the lock, which another process would then see).
+    OtherProgram holder(path);
+    ASSERT_EQ(holder.exec("BEGIN EXCLUSIVE"), "");
+    writeBackup(holder.handle(), path + ".bak2");
+    EXPECT_EQ(bytesOf(path + ".bak2"), b);
+    EXPECT_EQ(kxtest::runProgram(PROBE_READ_PATH, {path}), 1) << "another process read the locked file";
+    EXPECT_EQ(holder.exec("COMMIT"), "");
+    EXPECT_EQ(kxtest::runProgram(PROBE_READ_PATH, {path}), 0);
 }
 
 TEST(Layout, OtherProgramsReadAndWriteTable配方AsATable)

@@ -32,6 +32,7 @@ class OtherProgram {
 public:
     explicit OtherProgram(const std::string &path) { EXPECT_EQ(sqlite3_open(path.c_str(), &db_), SQLITE_OK); }
     ~OtherProgram() { sqlite3_close(db_); }
+    sqlite3 *handle() const { return db_; }
     // Runs `sql`; its error text, empty when it ran.
     std::string exec(const std::string &sql)
     {
