@@ -310,7 +310,7 @@ std::string RecipeDatabase::lastingDataTableSql()
     if (!objectType(kAsideTable).empty())
         throw Failure(kErrDatabase, std::string("文件中已有名为“") + kAsideTable + "”的对象");
     // Tried on the schema alone and taken back: SQLite must take the text
-    // for a table of the very same columns whose key counts on.
+    // for a table of the very same columns with an AUTOINCREMENT key.
     const auto same = [](const TableColumn &a, const TableColumn &b) {
         return std::tie(a.name, a.type, a.notNull, a.defaultSql, a.pk, a.hidden) ==
                std::tie(b.name, b.type, b.notNull, b.defaultSql, b.pk, b.hidden);
@@ -337,8 +337,8 @@ std::string RecipeDatabase::lastingDataTableSql()
 void RecipeDatabase::rebuildDataTable(const std::string &made)
 {
     // Made again from `made`, the text that made it with AUTOINCREMENT on its
-    // key; the rows are copied with their keys, which also sets the figure
-    // that AUTOINCREMENT counts on from to the largest of them. The old table
+    // key; the rows are copied with their keys, which also leaves
+    // AUTOINCREMENT's counter at the largest of them. The old table
     // is renamed aside in the legacy way, so that the texts of views and
     // triggers naming 配方数据 (the view 配方 and other programs') stay as
     // they are and reach the new table. Its indexes and triggers go with it
