@@ -2,8 +2,8 @@
 // deleting, and the first open of a file of the previous version, on
 // generated recipe tables of 10,000 and 100,000 rows. Each table is built
 // once, in a temporary folder, and removed at the end.
+#include "support/fixture_db.h"
 #include "store/columns.h"
-#include "store/layout.h"
 #include "store/normalise.h"
 #include "store/queries.h"
 #include "store/recordset.h"
@@ -312,17 +312,14 @@ const std::string &previousVersionFile(long rows)
     std::string &path = files[rows];
     if (path.empty()) {
         path = (benchDir() / ("previous_" + std::to_string(rows))).string();
-        std::string dataTable = dataTableSql();
-        dataTable.erase(dataTable.find(" AUTOINCREMENT"), 14);
+        if (!test::makeEarlierDb(path, {}))
+            throw Failure(kErrDatabase, "cannot make " + path);
         sqlite3 *db = nullptr;
         sqlite3_open(path.c_str(), &db);
         const auto exec = [&](const std::string &sql) {
             if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
                 throw Failure(kErrDatabase, sqlite3_errmsg(db));
         };
-        exec(dataTable + "; " + queryTableSql());
-        for (const auto &o : layoutObjects(tableColumns(db, kRecipeDataTable), tableColumns(db, kRecipeQueryTable)))
-            exec(o.sql);
         sqlite3_stmt *st = nullptr;
         sqlite3_prepare_v2(db, "ATTACH ?1 AS src", -1, &st, nullptr);
         sqlite3_bind_text(st, 1, table(rows).path.c_str(), -1, SQLITE_TRANSIENT);

@@ -343,16 +343,10 @@ void RecipeDatabase::rebuildDataTable(const std::string &made)
     // triggers naming 配方数据 (the view 配方 and other programs') stay as
     // they are and reach the new table. Its indexes and triggers go with it
     // and are made again from their texts.
-    std::vector<std::string> attached;
     sqlite3_stmt *st = statement("SELECT sql FROM sqlite_master WHERE tbl_name = ?1 AND type IN ('index', 'trigger') "
                                  "AND sql IS NOT NULL ORDER BY rowid");
     sqlite3_bind_text(st, 1, kRecipeDataTable, -1, SQLITE_STATIC);
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-        attached.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-    sqlite3_reset(st);
-    if (rc != SQLITE_DONE)
-        fail(rc);
+    const std::vector<std::string> attached = texts(st);
     std::string names;
     for (const auto &c : tableColumns(db_, kRecipeDataTable))
         if (c.hidden == 0) // generated columns are not written
@@ -534,6 +528,20 @@ std::vector<int64_t> RecipeDatabase::keys(sqlite3_stmt *st)
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW)
         found.push_back(sqlite3_column_int64(st, 0));
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE)
+        fail(rc);
+    return found;
+}
+
+std::vector<std::string> RecipeDatabase::texts(sqlite3_stmt *st)
+{
+    std::vector<std::string> found;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+        found.emplace_back(t ? t : "");
+    }
     sqlite3_reset(st);
     if (rc != SQLITE_DONE)
         fail(rc);

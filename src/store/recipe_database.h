@@ -78,6 +78,8 @@ public:
     void run(sqlite3_stmt *st);
     // The same, giving the first column of each row as a key, in row order.
     std::vector<int64_t> keys(sqlite3_stmt *st);
+    // The same, giving the first column of each row as a text.
+    std::vector<std::string> texts(sqlite3_stmt *st);
 
     // Runs `work` in one transaction: committed when it returns, rolled back
     // whole when it or the commit throws (the exception goes on). Either way
