@@ -320,7 +320,8 @@ private:
     bool mayStart() const { return busyDepth_ == 0; }
     // The refusal of a delete that would take the last recipe: the window
     // stands on a recipe the file holds, also when the one it showed is
-    // gone, and the message says why.
+    // gone, and the message says why. With no recipe of the set left in the
+    // file there is nothing to refuse, and no message.
     void refuseLastRecipe();
     // Before the question of 删除 and 删除全部记录: counts the recipes of the
     // set that the file still holds and, with one left, refuses.

@@ -9,6 +9,7 @@
 #include "platform/busy.h"
 #include "platform/dialogs.h"
 #include "shell/form_text.h"
+#include "store/columns.h"
 #include "store/fields.h"
 #include "store/normalise.h"
 #include "store/queries.h"
@@ -48,20 +49,26 @@ void skip(F &&step)
 }
 
 // The question of a save that finds the recipe saved by another program
-// since it was read, naming the recipe by its number and type as this window
-// read them.
+// since it was read. It names the recipe by its number and type as this
+// window read them and, where the other program changed either, as the file
+// holds it now, so that Yes never replaces a recipe the question did not name.
 QString changedElsewhereQuestion(const Recordset &rs)
 {
-    const auto stored = [&](SheetField f) {
-        return QString::fromStdString(rs.Field(columnName(*fieldElement(f, 0, -1)))).trimmed();
+    const auto column = [](SheetField f) { return columnName(*fieldElement(f, 0, -1)); };
+    const auto name = [&](const auto &valueOf) {
+        const QString number = QString::fromStdString(valueOf(column(SheetField::peifangbianhao))).trimmed();
+        const QString type = QString::fromStdString(valueOf(column(SheetField::fuhefeimingcheng))).trimmed();
+        return QStringLiteral("配方 ") + number + (type.isEmpty() ? QString() : QStringLiteral(" (") + type + QStringLiteral(")"));
     };
-    const QString type = stored(SheetField::fuhefeimingcheng);
-    QString name = QStringLiteral("配方 ") + stored(SheetField::peifangbianhao);
-    if (!type.isEmpty())
-        name += QStringLiteral(" (") + type + QStringLiteral(")");
-    return name + QStringLiteral(" 在您修改期间已被另一个程序改过并保存.\n\n"
-                                 "是: 用您的修改替换已保存的配方\n"
-                                 "否: 保留已保存的配方,您的修改仍在屏幕上,可以继续修改或取消");
+    const QString read = name([&](const std::string &c) { return rs.Field(c); });
+    QString now;
+    if (!rs.storedElsewhere().empty())
+        now = name([&](const std::string &c) { return rs.storedElsewhere()[recipeColumnIndex(c)]; });
+    return read + QStringLiteral(" 在您修改期间已被另一个程序改过并保存") +
+           (now.isEmpty() || now == read ? QString() : QStringLiteral(",现为 ") + now) +
+           QStringLiteral(".\n\n"
+                          "是: 用您的修改替换已保存的配方\n"
+                          "否: 保留已保存的配方,您的修改仍在屏幕上,可以继续修改或取消");
 }
 
 } // namespace
@@ -461,11 +468,16 @@ bool Form1::refusedAsLastRecipe()
 
 void Form1::refuseLastRecipe()
 {
+    Recordset &rs = data1()->recordset();
     {
         Quiet quiet(*this);
-        skip([&] { data1()->recordset().moveOffDeleted(); });
+        skip([&] { rs.moveOffDeleted(); });
     }
-    dialogs().message(QStringLiteral("不能删除最后一个记录!"));
+    // With every recipe of the set gone from the file (another program
+    // deleted them), there was nothing to delete: that ends silently, as a
+    // delete on an empty set does.
+    if (rs.RecordCount() > 0)
+        dialogs().message(QStringLiteral("不能删除最后一个记录!"));
 }
 
 bool Form1::deletingAll() const { return Timer3->isActive(); }

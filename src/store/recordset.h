@@ -74,6 +74,9 @@ public:
     // write are one transaction.
     void UpdateRecord(const std::vector<std::string> &bound);
     void replaceStored();
+    // The row as the file held it when UpdateRecord last found it changed
+    // (recipeColumns() order, bound columns only); empty otherwise.
+    const RowTexts &storedElsewhere() const { return storedElsewhere_; }
     // Deletes the current row; no row is current until the next move, and
     // MoveNext then lands on the row that followed it.
     void Delete();

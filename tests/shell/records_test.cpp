@@ -593,6 +593,39 @@ TEST_F(SaveAndCancel, SaveOfARecipeAnotherCopySavedMeanwhileAsksBeforeReplacingI
     EXPECT_EQ(text(f, "jiage", 2), "96");
 }
 
+// Another program changes the number or type of the recipe this window has
+// open for change: the question names the recipe as the window read it and
+// as the file holds it now, and Yes stores the window's recipe over it.
+TEST_F(SaveAndCancel, TheChangedElsewhereQuestionNamesTheRecipeAsStoredNow)
+{
+    const struct {
+        const char *set;
+        const char *named; // the question's first line after the recipe as read
+    } cases[] = {
+        {"配方编号 = '99', 沥青型号 = 'AC-99'", "配方 3 (AC-13) 在您修改期间已被另一个程序改过并保存,现为 配方 99 (AC-99)."},
+        {"沥青型号 = ' '", "配方 3 (AC-13) 在您修改期间已被另一个程序改过并保存,现为 配方 3."},
+        {"沥青型号 = ' AC-13 ', 价格1 = '93'", "配方 3 (AC-13) 在您修改期间已被另一个程序改过并保存."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.set);
+        Form1 &f = open("storednow", {recipe("3", "AC-13", "2020", "01", "01")});
+        dialogs.expectYesNo("确实要_修改_吗?", true);
+        f.bianji_Click(3);
+        set(f, "jiage", 2, "96");
+        otherProgram(folder().db(), std::string("UPDATE 配方 SET ") + c.set);
+        dialogs.expectYesNo("确实要_保存_吗?", true)
+            .expectYesNo(QString::fromUtf8(c.named) +
+                             QStringLiteral("\n\n是: 用您的修改替换已保存的配方\n"
+                                            "否: 保留已保存的配方,您的修改仍在屏幕上,可以继续修改或取消"),
+                         true);
+        f.baocun_Click();
+        EXPECT_TRUE(dialogs.allAnswered());
+        EXPECT_FALSE(f.editMode());
+        EXPECT_EQ(query(folder().db(), "SELECT 配方编号, 沥青型号, 价格2 FROM 配方"),
+                  (std::vector<std::vector<std::string>>{{"3", "AC-13", "96"}}));
+    }
+}
+
 // Cancel of a change whose recipe the file cannot give back: another program
 // deleted it meanwhile (its save was told so), or holds the file so that it
 // cannot be read. Cancel says so, and the edit ends all the same: the window
@@ -913,6 +946,52 @@ TEST_F(Delete, CountsAndShowsOnlyTheRecipesTheFileStillHolds)
         EXPECT_EQ(text(f, "peifangbianhao"), c.shown);
         f.Timer1_Timer();
         EXPECT_EQ(f.data1()->Caption(), c.caption);
+    }
+}
+
+// Another program deletes every recipe of the window's query set, while
+// the file keeps others: 删除 asks its question and, finding nothing to
+// delete, ends without a message; a delete-all tick stops as Esc does.
+TEST_F(Delete, WithEveryRecipeOfTheSetGoneTheDeleteEndsSilently)
+{
+    enum When { Before, Meanwhile, BetweenTicks };
+    const struct {
+        const char *name;
+        int item;
+        When when;
+    } cases[] = {
+        {"delete, gone before", 5, Before},
+        {"delete, gone while the question stands open", 5, Meanwhile},
+        {"delete all, gone between ticks", 6, BetweenTicks},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Form1 &f = open(c.name, {recipe("1", "AC-13", "2020", "01", "01"), recipe("2", "AC-13", "2020", "01", "02"),
+                                    recipe("10", "AC-13", "2020", "01", "03"), recipe("11", "AC-13", "2020", "01", "04")});
+        dialogs.expectInput("\r\r请输入_配方编号:", QStringLiteral("1"));
+        f.chakanbianhao_Click();
+        ASSERT_EQ(numbersInSet(f), QStringList({"1", "10", "11"}));
+        const auto gone = [&] { otherProgram(folder().db(), "DELETE FROM 配方 WHERE 配方编号 IN ('1', '10', '11')"); };
+        if (c.when == Before)
+            gone();
+        dialogs.expectYesNo(c.item == 5 ? "确实要_删除_吗?" : "确实要_删除全部记录_吗?", true);
+        if (c.when == Meanwhile)
+            dialogs.meanwhile(gone);
+        f.bianji_Click(c.item);
+        if (c.when == BetweenTicks) {
+            ASSERT_TRUE(f.timer("Timer3")->isActive());
+            f.timer("Timer3")->start(3600 * 1000); // the test drives the ticks
+            gone();
+            f.Timer3_Timer();
+        }
+        EXPECT_TRUE(dialogs.allAnswered());
+        EXPECT_FALSE(f.timer("Timer3")->isActive());
+        EXPECT_TRUE(f.timer("Timer1")->isActive());
+        EXPECT_TRUE(f.centralWidget()->isEnabled());
+        EXPECT_TRUE(f.menuBar()->isEnabled());
+        EXPECT_EQ(column(folder().db(), "SELECT 配方编号 FROM 配方"), std::vector<std::string>{"2"});
+        f.Timer1_Timer();
+        EXPECT_EQ(f.data1()->Caption(), "    记录:  0/ 0");
     }
 }
 

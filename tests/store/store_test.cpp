@@ -712,7 +712,7 @@ TEST(Layout, KeyChangesIgnoredRowsAndRowidThroughTheViewActAsOnATable)
 // Statements that move several keys at once, or write through a join, run
 // through 配方 beside a plain table of the same rows in one connection, as a
 // command-line tool runs them: the view leaves what the table leaves, or
-// refuses the statement and changes nothing. The view visits the rows of a
+// refuses the statement and changes nothing, but for the keys it gives. The view visits the rows of a
 // filter on 沥青型号 in the order of its index, the other way round to the
 // table, so where several rows go onto one key it keeps another of them, and
 // where keys move onto each other's it can end otherwise.
@@ -761,6 +761,12 @@ TEST(Layout, KeysMovedByOneStatementThroughTheViewLeaveWhatATableLeaves)
         {"UPDATE {} SET rowid = 8, id = 8 WHERE id = 2", false},
         {"UPDATE {} SET rowid = 8, 配方编号 = 'r' WHERE id = 2", false},
         {"UPDATE OR FAIL {} SET id = CASE id WHEN 1 THEN 10 ELSE 3 END WHERE id <= 2", false, true},
+        // A key is given once: after the largest is deleted, an insert
+        // without a key takes one never given, where the table gives it again.
+        {"DELETE FROM {} WHERE id = 6; INSERT INTO {} (配方编号, 查询值, 沥青型号) VALUES ('new', 'n', 'AC-0')", false,
+         false,
+         {"1|orig1|1|AC-19", "2|orig2|2|AC-18", "3|orig3|3|AC-17", "4|orig4|4|AC-16", "5|orig5|5|AC-15",
+          "7|new|n|AC-0"}},
         // Through a join, twice in a row, and after a join that wrote another table.
         {"UPDATE {} SET 配方编号 = src.v FROM src WHERE src.k = {}.id;"
          "UPDATE {} SET 配方编号 = src.v FROM src WHERE src.k = {}.id",
