@@ -271,6 +271,37 @@ void runSave(benchmark::State &state, Table &t)
 void BM_Save(benchmark::State &state) { runSave(state, table(state.range(0))); }
 BENCHMARK(BM_Save)->Apply(sizes);
 
+// Save of a new recipe, a copy of one in the table, as the window saves it:
+// normalise, insert (the key from the file's counter), numbering scan, date
+// order, find it again. The new recipe goes outside the timing, so that every
+// repetition adds to a table of the same size.
+void BM_Add(benchmark::State &state)
+{
+    Table &t = table(state.range(0));
+    t.rs->open(kSourceByDate);
+    t.rs->moveTo(t.rs->RecordCount() / 3);
+    const auto copied = boundOf(t.rs->current());
+    for (auto _ : state) {
+        t.rs->AddNew();
+        const auto bound = normaliseRecord(copied).texts;
+        const RowIdentity id = rowIdentity(bound);
+        t.rs->UpdateRecord(bound);
+        const int64_t key = t.rs->currentKey();
+        Numbering num = scanNumbering(*t.db, &id);
+        t.rs->open(kSourceByDate);
+        auto pos = firstPosition(*t.rs, num.matching);
+        if (pos)
+            t.rs->moveTo(*pos);
+        benchmark::DoNotOptimize(num.bianhaomax);
+        state.PauseTiming();
+        t.db->deleteRow(key);
+        t.rs->open(kSourceByDate);
+        t.rs->moveTo(t.rs->RecordCount() / 3);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Add)->Apply(sizes);
+
 // Delete of one recipe as the window deletes it: the count of the recipes
 // the file holds and the delete in one transaction, next row, numbering
 // scan, date order, back to the same position. The row is put back outside
