@@ -75,7 +75,7 @@ public:
     void UpdateRecord(const std::vector<std::string> &bound);
     void replaceStored();
     // The row as the file held it when UpdateRecord last found it changed
-    // (recipeColumns() order, bound columns only); empty otherwise.
+    // (recipeColumns() order); empty otherwise.
     const RowTexts &storedElsewhere() const { return storedElsewhere_; }
     // Deletes the current row; no row is current until the next move, and
     // MoveNext then lands on the row that followed it.
