@@ -161,6 +161,26 @@ std::string RecipeDatabase::whatNeeds(const char *column)
     return "表 配方 的约束(CHECK、UNIQUE 或生成列)用到列 " + std::string(column) + ",新的格式中无法保留它";
 }
 
+namespace {
+
+// The name under which 配方数据 waits while it is made again.
+constexpr const char *kAsideTable = "配方数据_重建";
+
+// legacy_alter_table for as long as it lives: a renamed table keeps the texts
+// of views and triggers that name it as they are.
+class LegacyAlter {
+public:
+    explicit LegacyAlter(RecipeDatabase &db) : db_(db) { db_.exec("PRAGMA legacy_alter_table = ON"); }
+    ~LegacyAlter() { sqlite3_exec(db_.handle(), "PRAGMA legacy_alter_table = OFF", nullptr, nullptr, nullptr); }
+    LegacyAlter(const LegacyAlter &) = delete;
+    LegacyAlter &operator=(const LegacyAlter &) = delete;
+
+private:
+    RecipeDatabase &db_;
+};
+
+} // namespace
+
 void RecipeDatabase::changeFile(const std::function<bool()> &needed, const std::function<void()> &change,
                                 bool keepJournalMode)
 {
@@ -218,28 +238,29 @@ void RecipeDatabase::migrate()
         for (const auto &c : old)
             if (tableOf(c.name) == RecipeTable::Data)
                 data.push_back(c);
-        exec("PRAGMA legacy_alter_table = ON");
-        exec("ALTER TABLE " + q(kRecipeTable) + " RENAME TO " + q(kRecipeDataTable));
-        exec(queryTableSql(declared(kQueryValueColumn), declared(kQueryTypeColumn)));
-        exec("INSERT INTO " + q(kRecipeQueryTable) + " (\"id\", " + q(kQueryValueColumn) + ", " + q(kQueryTypeColumn) +
-             ") SELECT \"id\", " + q(kQueryValueColumn) + ", " + q(kQueryTypeColumn) + " FROM " + q(kRecipeDataTable));
-        // The view comes before the query columns leave 配方数据, so that
-        // the schema still reads whole at each step.
-        makeLayout(layoutObjects(data, tableColumns(db_, kRecipeQueryTable)));
-        // SQLite refuses to drop a column that an index, a table constraint or
-        // a view still needs; the column's own constraints would go with it
-        // unsaid, so they refuse the move too.
-        for (const char *column : {kQueryValueColumn, kQueryTypeColumn}) {
-            const std::string before = schemaSql(kRecipeDataTable);
-            try {
-                exec("ALTER TABLE " + q(kRecipeDataTable) + " DROP COLUMN " + q(column));
-            } catch (const Failure &f) {
-                throw f.number() == kErrDatabase ? Failure(kErrDatabase, whatNeeds(column)) : f;
+        {
+            LegacyAlter legacy(*this);
+            exec("ALTER TABLE " + q(kRecipeTable) + " RENAME TO " + q(kRecipeDataTable));
+            exec(queryTableSql(declared(kQueryValueColumn), declared(kQueryTypeColumn)));
+            exec("INSERT INTO " + q(kRecipeQueryTable) + " (\"id\", " + q(kQueryValueColumn) + ", " + q(kQueryTypeColumn) +
+                 ") SELECT \"id\", " + q(kQueryValueColumn) + ", " + q(kQueryTypeColumn) + " FROM " + q(kRecipeDataTable));
+            // The view comes before the query columns leave 配方数据, so that
+            // the schema still reads whole at each step.
+            makeLayout(layoutObjects(data, tableColumns(db_, kRecipeQueryTable)));
+            // SQLite refuses to drop a column that an index, a table constraint or
+            // a view still needs; the column's own constraints would go with it
+            // unsaid, so they refuse the move too.
+            for (const char *column : {kQueryValueColumn, kQueryTypeColumn}) {
+                const std::string before = schemaSql(kRecipeDataTable);
+                try {
+                    exec("ALTER TABLE " + q(kRecipeDataTable) + " DROP COLUMN " + q(column));
+                } catch (const Failure &f) {
+                    throw f.number() == kErrDatabase ? Failure(kErrDatabase, whatNeeds(column)) : f;
+                }
+                if (holdsConstraint(cutPiece(before, schemaSql(kRecipeDataTable))))
+                    throw Failure(kErrDatabase, "列 " + std::string(column) + " 带有约束,新的格式中无法保留它");
             }
-            if (holdsConstraint(cutPiece(before, schemaSql(kRecipeDataTable))))
-                throw Failure(kErrDatabase, "列 " + std::string(column) + " 带有约束,新的格式中无法保留它");
         }
-        exec("PRAGMA legacy_alter_table = OFF");
         // The old table gave keys as SQLite does without AUTOINCREMENT; a
         // table that cannot be made again with it moves as it is.
         try {
@@ -251,7 +272,6 @@ void RecipeDatabase::migrate()
     try {
         changeFile(movable, move, false);
     } catch (const std::exception &e) {
-        sqlite3_exec(db_, "PRAGMA legacy_alter_table = OFF", nullptr, nullptr, nullptr);
         throw Failure(errorNumberOf(e), std::string("数据库不能转换为新的格式,文件未改动: ") + e.what());
     }
 }
@@ -281,26 +301,6 @@ void RecipeDatabase::makeKeysLast()
         },
         [&] { rebuildDataTable(made); }, true);
 }
-
-namespace {
-
-// The name under which 配方数据 waits while it is made again.
-constexpr const char *kAsideTable = "配方数据_重建";
-
-// legacy_alter_table for as long as it lives: a renamed table keeps the texts
-// of views and triggers that name it as they are.
-class LegacyAlter {
-public:
-    explicit LegacyAlter(RecipeDatabase &db) : db_(db) { db_.exec("PRAGMA legacy_alter_table = ON"); }
-    ~LegacyAlter() { sqlite3_exec(db_.handle(), "PRAGMA legacy_alter_table = OFF", nullptr, nullptr, nullptr); }
-    LegacyAlter(const LegacyAlter &) = delete;
-    LegacyAlter &operator=(const LegacyAlter &) = delete;
-
-private:
-    RecipeDatabase &db_;
-};
-
-} // namespace
 
 std::string RecipeDatabase::lastingDataTableSql()
 {
@@ -370,13 +370,10 @@ void RecipeDatabase::makeLayout(const std::vector<SchemaObject> &objects)
     sqlite3_stmt *st = statement("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 AND "
                                  "sql IS NOT NULL");
     sqlite3_bind_text(st, 1, kRecipeTable, -1, SQLITE_STATIC);
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+    eachRow(st, [&] {
         if (!ours(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))))
             others.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
-    sqlite3_reset(st);
-    if (rc != SQLITE_DONE)
-        fail(rc);
+    });
     for (const auto &o : objects)
         exec(o.name == kRecipeTable ? "DROP VIEW IF EXISTS " + q(o.name) : "DROP TRIGGER IF EXISTS " + q(o.name));
     if (schemaSql(kFormerWritesTable) == kFormerWritesTableSql)
@@ -522,29 +519,30 @@ void RecipeDatabase::run(sqlite3_stmt *st)
         fail(rc);
 }
 
-std::vector<int64_t> RecipeDatabase::keys(sqlite3_stmt *st)
+void RecipeDatabase::eachRow(sqlite3_stmt *st, const std::function<void()> &row)
 {
-    std::vector<int64_t> found;
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-        found.push_back(sqlite3_column_int64(st, 0));
+        row();
     sqlite3_reset(st);
     if (rc != SQLITE_DONE)
         fail(rc);
+}
+
+std::vector<int64_t> RecipeDatabase::keys(sqlite3_stmt *st)
+{
+    std::vector<int64_t> found;
+    eachRow(st, [&] { found.push_back(sqlite3_column_int64(st, 0)); });
     return found;
 }
 
 std::vector<std::string> RecipeDatabase::texts(sqlite3_stmt *st)
 {
     std::vector<std::string> found;
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    eachRow(st, [&] {
         const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
         found.emplace_back(t ? t : "");
-    }
-    sqlite3_reset(st);
-    if (rc != SQLITE_DONE)
-        fail(rc);
+    });
     return found;
 }
 

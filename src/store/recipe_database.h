@@ -100,6 +100,8 @@ public:
 
 private:
     RecipeDatabase(sqlite3 *db, std::string path);
+    // Steps `st` to its end, calling `row` at each row, and resets it; throws on an error.
+    void eachRow(sqlite3_stmt *st, const std::function<void()> &row);
     void changeFile(const std::function<bool()> &needed, const std::function<void()> &change, bool keepJournalMode);
     void migrate();
     // Whether 配方数据 gives each key once (AUTOINCREMENT).
