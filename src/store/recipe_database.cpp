@@ -347,14 +347,21 @@ void RecipeDatabase::rebuildDataTable(const std::string &made)
                                  "AND sql IS NOT NULL ORDER BY rowid");
     sqlite3_bind_text(st, 1, kRecipeDataTable, -1, SQLITE_STATIC);
     const std::vector<std::string> attached = texts(st);
+    // "SELECT *" into a table of the same columns lets SQLite copy each row
+    // as it is stored, without reading its values, several times faster.
+    // Generated columns are not written: a table with one names the others.
     std::string names;
-    for (const auto &c : tableColumns(db_, kRecipeDataTable))
-        if (c.hidden == 0) // generated columns are not written
+    bool generated = false;
+    for (const auto &c : tableColumns(db_, kRecipeDataTable)) {
+        generated = generated || c.hidden != 0;
+        if (c.hidden == 0)
             names += (names.empty() ? "" : ", ") + q(c.name);
+    }
+    const std::string rows = generated ? " (" + names + ") SELECT " + names : " SELECT *";
     LegacyAlter legacy(*this);
     exec("ALTER TABLE " + q(kRecipeDataTable) + " RENAME TO " + q(kAsideTable));
     exec(made);
-    exec("INSERT INTO " + q(kRecipeDataTable) + " (" + names + ") SELECT " + names + " FROM " + q(kAsideTable));
+    exec("INSERT INTO " + q(kRecipeDataTable) + rows + " FROM " + q(kAsideTable));
     exec("DROP TABLE " + q(kAsideTable));
     for (const auto &sql : attached)
         exec(sql);

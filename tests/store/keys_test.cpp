@@ -165,14 +165,18 @@ TEST(Keys, ARecipeAddedAfterADeleteNeverGetsTheDeletedKey)
 // Opened once more, it stays byte for byte as it is.
 TEST(Keys, ARebuiltFileKeepsEverythingItHeld)
 {
-    const std::string extraColumns = ", \"质检\" TEXT NOT NULL DEFAULT '待检' COLLATE NOCASE CHECK (\"质检\" <> ''), "
-                                     "\"批号\" TEXT UNIQUE, \"附注\", "
-                                     "\"编号长度\" INTEGER GENERATED ALWAYS AS (length(\"配方编号\")) VIRTUAL)";
-    const auto table = [&](bool lasting) {
+    // A table with a generated column is copied column by column, one
+    // without it row by row.
+    const auto table = [&](bool lasting, bool generated) {
         std::string sql = dataTableSql();
         if (!lasting)
             sql.erase(sql.find(" AUTOINCREMENT"), 14);
-        return sql.replace(sql.size() - 1, 1, extraColumns);
+        return sql.replace(sql.size() - 1, 1,
+                           ", \"质检\" TEXT NOT NULL DEFAULT '待检' COLLATE NOCASE CHECK (\"质检\" <> ''), "
+                           "\"批号\" TEXT UNIQUE, \"附注\"" +
+                               std::string(generated ? ", \"编号长度\" INTEGER GENERATED ALWAYS AS "
+                                                       "(length(\"配方编号\")) VIRTUAL)"
+                                                     : ")"));
     };
     const std::string others =
         "UPDATE 配方数据 SET 质检 = '合格', 批号 = 'P-2', 附注 = 7 WHERE id = 2;"
@@ -187,13 +191,17 @@ TEST(Keys, ARebuiltFileKeepsEverythingItHeld)
     const struct {
         const char *name;
         std::string journal;
-    } cases[] = {{"rollback journal", "delete"}, {"WAL mode", "wal"}};
+        bool generated;
+    } cases[] = {{"rollback journal", "delete", true},
+                 {"WAL mode", "wal", true},
+                 {"no generated column", "delete", false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const auto dir = freshDir("rebuilt");
         const auto earlier = (dir / "沥青配方表").string(), made = (dir / "参照").string();
         for (const auto &[path, lasting] : {std::pair{earlier, false}, std::pair{made, true}}) {
-            ASSERT_TRUE(makeEarlierDb(path, numbered(4), others + "PRAGMA journal_mode = " + c.journal, table(lasting)));
+            ASSERT_TRUE(makeEarlierDb(path, numbered(4), others + "PRAGMA journal_mode = " + c.journal,
+                                      table(lasting, c.generated)));
             RecipeDatabase::open(path);
         }
         const auto file = [](const std::string &path) {
