@@ -399,7 +399,10 @@ void Recordset::Update()
         if (dirty_[i])
             values.emplace_back(cols[i], row_[i]);
     if (!values.empty()) {
-        db_.savepoint([&] { db_.setColumns(keys_[pos_], values); });
+        db_.savepoint([&] {
+            readRow(keys_[pos_]); // a row another program deleted fails here: nothing is written
+            db_.setColumns(keys_[pos_], values);
+        });
         db_.committed();
     }
     mode_ = EditMode::None;

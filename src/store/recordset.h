@@ -63,6 +63,8 @@ public:
     void setField(std::string_view column, std::string value);
 
     // Stores the fields set since Edit (or inserts the pending new row).
+    // A row another program deleted meanwhile throws kErrNoCurrentRecord and
+    // stays open for change.
     void Update();
     // Stores `bound` (216 texts, boundColumns() order) into the current row,
     // or inserts them after AddNew. On failure nothing is written and the row

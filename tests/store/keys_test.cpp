@@ -336,6 +336,23 @@ TEST(Keys, AStaleRecordSetNeverReachesARecipeAddedAfterTheOneItRead)
              }
          },
          {"1|1", "2|2", "3|3", "4|4", "6|99"}},
+        {"save of a changed field", 5, std::nullopt, [](Recordset &a) { a.Edit(); },
+         [](const std::string &path) {
+             EXPECT_EQ(OtherProgram(path).exec("DELETE FROM 配方 WHERE id = 5; "
+                                               "INSERT INTO 配方 (配方编号) VALUES ('99')"),
+                       "");
+         },
+         [](Recordset &a) {
+             a.setField("配方编号", "改过");
+             try {
+                 a.Update();
+                 ADD_FAILURE() << "saved";
+             } catch (const Failure &e) {
+                 EXPECT_EQ(e.number(), kErrNoCurrentRecord);
+             }
+             EXPECT_EQ(a.editMode(), Recordset::EditMode::Edit);
+         },
+         {"1|1", "2|2", "3|3", "4|4", "6|99"}},
     };
     for (const FileKind &kind : {kNew, kEarlier}) {
         for (const auto &c : cases) {
