@@ -285,6 +285,12 @@ TEST(Keys, AFileThatCannotBeRebuiltOpensAsItIs)
 // fails with 3021 instead of writing over the new recipe.
 TEST(Keys, AStaleRecordSetNeverReachesARecipeAddedAfterTheOneItRead)
 {
+    // Another program deletes recipe 5 and adds recipe "99" without a key.
+    const auto replaceRecipe5 = [](const std::string &path) {
+        EXPECT_EQ(OtherProgram(path).exec("DELETE FROM 配方 WHERE id = 5; "
+                                          "INSERT INTO 配方 (配方编号) VALUES ('99')"),
+                  "");
+    };
     const struct {
         const char *name;
         int recipes;
@@ -320,11 +326,7 @@ TEST(Keys, AStaleRecordSetNeverReachesARecipeAddedAfterTheOneItRead)
          },
          {"2|2", "3|3", "4|4", "5|5", "6|6", "7|7", "8|8", "9|9", "11|11", "13|77"}},
         {"save of a change", 5, std::nullopt, [](Recordset &a) { a.Edit(); },
-         [](const std::string &path) {
-             EXPECT_EQ(OtherProgram(path).exec("DELETE FROM 配方 WHERE id = 5; "
-                                               "INSERT INTO 配方 (配方编号) VALUES ('99')"),
-                       "");
-         },
+         replaceRecipe5,
          [](Recordset &a) {
              std::vector<std::string> bound(a.current().begin(), a.current().begin() + kBoundColumnCount);
              bound[boundIndexOf("shuoming")] = "改过";
@@ -337,11 +339,7 @@ TEST(Keys, AStaleRecordSetNeverReachesARecipeAddedAfterTheOneItRead)
          },
          {"1|1", "2|2", "3|3", "4|4", "6|99"}},
         {"save of a changed field", 5, std::nullopt, [](Recordset &a) { a.Edit(); },
-         [](const std::string &path) {
-             EXPECT_EQ(OtherProgram(path).exec("DELETE FROM 配方 WHERE id = 5; "
-                                               "INSERT INTO 配方 (配方编号) VALUES ('99')"),
-                       "");
-         },
+         replaceRecipe5,
          [](Recordset &a) {
              a.setField("配方编号", "改过");
              try {
