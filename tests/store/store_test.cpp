@@ -1,5 +1,5 @@
 #include "support/fixture_db.h"
-#include "support/com_test_support.h"
+#include "support/run_program.h"
 #include "support/other_program.h"
 #include "store/columns.h"
 #include "store/layout.h"
