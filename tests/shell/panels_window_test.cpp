@@ -2,6 +2,7 @@
 // file, the sieve-data clipboard, the view switch, and real mouse drags of
 // each panel, driven offscreen.
 #include "support/fixture_db.h"
+#include "support/other_program.h"
 #include "support/scripted_dialogs.h"
 #include "window_helpers.h"
 #include "platform/files.h"
@@ -26,7 +27,6 @@
 
 #include <filesystem>
 #include <cmath>
-#include <fstream>
 
 using namespace kx;
 using namespace kx::test;
@@ -52,12 +52,6 @@ void closeWindow(Form1 &f)
     f.hide();
     f.timer("Timer1")->stop();
     f.timer("Timer4")->stop();
-}
-
-std::string bytesOf(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
 // The open pop-up menu among these, closing it; empty when none is open.

@@ -1,6 +1,6 @@
 #pragma once
-// What tests see of a recipe file from outside the program: its bytes, the
-// files beside it, and another program's connection to it.
+// What tests see of the program's files from outside: a file's bytes, the
+// files beside it, and another program's connection to a recipe file.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
