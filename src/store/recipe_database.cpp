@@ -179,6 +179,28 @@ private:
     RecipeDatabase &db_;
 };
 
+// secure_delete FAST for as long as it lives. This SQLite zeroes every page
+// it frees by default, and copies the page into the journal first: for the
+// old copy of a table, whose rows all live on in the new one, that writes
+// the whole table twice more and takes longer than copying it did.
+class FreeWithoutZeroing {
+public:
+    explicit FreeWithoutZeroing(RecipeDatabase &db) : db_(db), was_(db.firstText("PRAGMA secure_delete").value_or("1"))
+    {
+        db_.exec("PRAGMA secure_delete = FAST");
+    }
+    ~FreeWithoutZeroing()
+    {
+        sqlite3_exec(db_.handle(), ("PRAGMA secure_delete = " + was_).c_str(), nullptr, nullptr, nullptr);
+    }
+    FreeWithoutZeroing(const FreeWithoutZeroing &) = delete;
+    FreeWithoutZeroing &operator=(const FreeWithoutZeroing &) = delete;
+
+private:
+    RecipeDatabase &db_;
+    std::string was_;
+};
+
 } // namespace
 
 void RecipeDatabase::changeFile(const std::function<bool()> &needed, const std::function<void()> &change,
@@ -362,7 +384,10 @@ void RecipeDatabase::rebuildDataTable(const std::string &made)
     exec("ALTER TABLE " + q(kRecipeDataTable) + " RENAME TO " + q(kAsideTable));
     exec(made);
     exec("INSERT INTO " + q(kRecipeDataTable) + rows + " FROM " + q(kAsideTable));
-    exec("DROP TABLE " + q(kAsideTable));
+    {
+        FreeWithoutZeroing fast(*this);
+        exec("DROP TABLE " + q(kAsideTable));
+    }
     for (const auto &sql : attached)
         exec(sql);
 }

@@ -202,7 +202,10 @@ TEST(Keys, ARebuiltFileKeepsEverythingItHeld)
         for (const auto &[path, lasting] : {std::pair{earlier, false}, std::pair{made, true}}) {
             ASSERT_TRUE(makeEarlierDb(path, numbered(4), others + "PRAGMA journal_mode = " + c.journal,
                                       table(lasting, c.generated)));
-            RecipeDatabase::open(path);
+            const auto db = RecipeDatabase::open(path);
+            // The rebuild frees the old table's pages without zeroing them;
+            // what the program deletes afterwards is zeroed as before.
+            EXPECT_EQ(db->firstText("PRAGMA secure_delete"), OtherProgram(path).rows("PRAGMA secure_delete").at(0));
         }
         const auto file = [](const std::string &path) {
             OtherProgram other(path);
