@@ -166,39 +166,29 @@ namespace {
 // The name under which 配方数据 waits while it is made again.
 constexpr const char *kAsideTable = "配方数据_重建";
 
-// legacy_alter_table for as long as it lives: a renamed table keeps the texts
-// of views and triggers that name it as they are.
-class LegacyAlter {
+// A connection setting at `value` for as long as it lives, and as it was
+// after. legacy_alter_table ON: a renamed table keeps the texts of views and
+// triggers that name it as they are. secure_delete FAST: this SQLite zeroes
+// every page it frees by default, and copies the page into the journal
+// first; for the old copy of a table, whose rows all live on in the new one,
+// that writes the whole table twice more and takes longer than copying it did.
+class PragmaWhile {
 public:
-    explicit LegacyAlter(RecipeDatabase &db) : db_(db) { db_.exec("PRAGMA legacy_alter_table = ON"); }
-    ~LegacyAlter() { sqlite3_exec(db_.handle(), "PRAGMA legacy_alter_table = OFF", nullptr, nullptr, nullptr); }
-    LegacyAlter(const LegacyAlter &) = delete;
-    LegacyAlter &operator=(const LegacyAlter &) = delete;
+    PragmaWhile(RecipeDatabase &db, const std::string &name, const char *value)
+        : db_(db), name_(name), was_(db.firstText(("PRAGMA " + name).c_str()).value_or(""))
+    {
+        db_.exec("PRAGMA " + name_ + " = " + value);
+    }
+    ~PragmaWhile()
+    {
+        sqlite3_exec(db_.handle(), ("PRAGMA " + name_ + " = " + was_).c_str(), nullptr, nullptr, nullptr);
+    }
+    PragmaWhile(const PragmaWhile &) = delete;
+    PragmaWhile &operator=(const PragmaWhile &) = delete;
 
 private:
     RecipeDatabase &db_;
-};
-
-// secure_delete FAST for as long as it lives. This SQLite zeroes every page
-// it frees by default, and copies the page into the journal first: for the
-// old copy of a table, whose rows all live on in the new one, that writes
-// the whole table twice more and takes longer than copying it did.
-class FreeWithoutZeroing {
-public:
-    explicit FreeWithoutZeroing(RecipeDatabase &db) : db_(db), was_(db.firstText("PRAGMA secure_delete").value_or("1"))
-    {
-        db_.exec("PRAGMA secure_delete = FAST");
-    }
-    ~FreeWithoutZeroing()
-    {
-        sqlite3_exec(db_.handle(), ("PRAGMA secure_delete = " + was_).c_str(), nullptr, nullptr, nullptr);
-    }
-    FreeWithoutZeroing(const FreeWithoutZeroing &) = delete;
-    FreeWithoutZeroing &operator=(const FreeWithoutZeroing &) = delete;
-
-private:
-    RecipeDatabase &db_;
-    std::string was_;
+    std::string name_, was_;
 };
 
 } // namespace
@@ -261,7 +251,7 @@ void RecipeDatabase::migrate()
             if (tableOf(c.name) == RecipeTable::Data)
                 data.push_back(c);
         {
-            LegacyAlter legacy(*this);
+            PragmaWhile legacy(*this, "legacy_alter_table", "ON");
             exec("ALTER TABLE " + q(kRecipeTable) + " RENAME TO " + q(kRecipeDataTable));
             exec(queryTableSql(declared(kQueryValueColumn), declared(kQueryTypeColumn)));
             exec("INSERT INTO " + q(kRecipeQueryTable) + " (\"id\", " + q(kQueryValueColumn) + ", " + q(kQueryTypeColumn) +
@@ -342,7 +332,7 @@ std::string RecipeDatabase::lastingDataTableSql()
     bool taken = false;
     try {
         savepoint([&] {
-            LegacyAlter legacy(*this);
+            PragmaWhile legacy(*this, "legacy_alter_table", "ON");
             exec("ALTER TABLE " + q(kRecipeDataTable) + " RENAME TO " + q(kAsideTable));
             exec(*made);
             const auto now = tableColumns(db_, kRecipeDataTable);
@@ -380,12 +370,12 @@ void RecipeDatabase::rebuildDataTable(const std::string &made)
             names += (names.empty() ? "" : ", ") + q(c.name);
     }
     const std::string rows = generated ? " (" + names + ") SELECT " + names : " SELECT *";
-    LegacyAlter legacy(*this);
+    PragmaWhile legacy(*this, "legacy_alter_table", "ON");
     exec("ALTER TABLE " + q(kRecipeDataTable) + " RENAME TO " + q(kAsideTable));
     exec(made);
     exec("INSERT INTO " + q(kRecipeDataTable) + rows + " FROM " + q(kAsideTable));
     {
-        FreeWithoutZeroing fast(*this);
+        PragmaWhile fast(*this, "secure_delete", "FAST");
         exec("DROP TABLE " + q(kAsideTable));
     }
     for (const auto &sql : attached)
