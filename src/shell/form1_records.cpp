@@ -48,11 +48,11 @@ void skip(F &&step)
     }
 }
 
-// The question of a save that finds the recipe saved by another program
-// since it was read. It names the recipe by its number and type as this
-// window read them and, where the other program changed either, as the file
-// holds it now, so that Yes never replaces a recipe the question did not name.
-QString changedElsewhereQuestion(const Recordset &rs)
+// The recipe that a save or a delete finds changed by another program since
+// it was read, named by its number and type as this window read them and,
+// where the other program changed either, as the file holds it now, so that
+// Yes never replaces or deletes a recipe the question did not name.
+QString changedElsewhere(const Recordset &rs, const QString &since)
 {
     const auto column = [](SheetField f) { return columnName(*fieldElement(f, 0, -1)); };
     const auto name = [&](const auto &valueOf) {
@@ -64,11 +64,22 @@ QString changedElsewhereQuestion(const Recordset &rs)
     QString now;
     if (!rs.storedElsewhere().empty())
         now = name([&](const std::string &c) { return rs.storedElsewhere()[recipeColumnIndex(c)]; });
-    return read + QStringLiteral(" 在您修改期间已被另一个程序改过并保存") +
-           (now.isEmpty() || now == read ? QString() : QStringLiteral(",现为 ") + now) +
-           QStringLiteral(".\n\n"
-                          "是: 用您的修改替换已保存的配方\n"
+    return read + since + (now.isEmpty() || now == read ? QString() : QStringLiteral(",现为 ") + now) +
+           QStringLiteral(".\n\n");
+}
+
+QString changedElsewhereQuestion(const Recordset &rs)
+{
+    return changedElsewhere(rs, QStringLiteral(" 在您修改期间已被另一个程序改过并保存")) +
+           QStringLiteral("是: 用您的修改替换已保存的配方\n"
                           "否: 保留已保存的配方,您的修改仍在屏幕上,可以继续修改或取消");
+}
+
+QString deleteChangedQuestion(const Recordset &rs)
+{
+    return changedElsewhere(rs, QStringLiteral(" 在本窗口读出之后已被另一个程序改过或替换")) +
+           QStringLiteral("是: 删除现在保存的配方\n"
+                          "否: 不删除,显示现在保存的配方");
 }
 
 } // namespace
@@ -405,19 +416,37 @@ void Form1::bianji_Click(int index)
                 return;
             if (!dialogs().yesNo(QStringLiteral("确实要_删除_吗?")))
                 return;
+            // Only the recipe as this window read it is deleted unasked: one
+            // that another program changed or replaced since is named as it
+            // is stored now, and deleted only on Yes; No shows it.
             bool deleted = false;
-            {
-                Busy busy(*this);
-                pause(0.1, QStringLiteral("  正在删除,请稍侯..."));
-                Quiet quiet(*this);
-                deleted = rs.deleteUnlessLast();
-                if (deleted) {
-                    rs.moveOffDeleted();
-                    zhizheng = rs.AbsolutePosition();
-                    xunzhaobianhaomax_and_chongzhichaxuncaidan();
-                    // The same position in the order read again, or its last
-                    // row when another program's deletes made it shorter.
-                    rs.moveToNearest(zhizheng, 1);
+            for (bool changed = true; changed;) {
+                changed = false;
+                {
+                    Busy busy(*this);
+                    pause(0.1, QStringLiteral("  正在删除,请稍侯..."));
+                    Quiet quiet(*this);
+                    try {
+                        deleted = rs.deleteUnlessLast();
+                    } catch (const Failure &f) {
+                        if (f.number() != kErrChangedElsewhere)
+                            throw;
+                        changed = true;
+                    }
+                    if (deleted) {
+                        rs.moveOffDeleted();
+                        zhizheng = rs.AbsolutePosition();
+                        xunzhaobianhaomax_and_chongzhichaxuncaidan();
+                        // The same position in the order read again, or its last
+                        // row when another program's deletes made it shorter.
+                        rs.moveToNearest(zhizheng, 1);
+                    }
+                }
+                if (changed) {
+                    const bool yes = dialogs().yesNo(deleteChangedQuestion(rs));
+                    rs.replaceStored();
+                    if (!yes)
+                        return;
                 }
             }
             if (!deleted)
@@ -498,7 +527,7 @@ void Form1::Timer3_Timer()
         // Each tick counts the recipes of the set that the file holds as it
         // deletes: another program's deletes, also at the same moment, are
         // counted, and the last one stays.
-        if (!rs.deleteUnlessLast()) {
+        if (!rs.deleteUnlessLast(Recordset::DeleteCheck::AnyVersion)) {
             Timer3->stop();
             refuseLastRecipe();
             stopDeleteAll();

@@ -456,11 +456,8 @@ void Recordset::UpdateRecord(const std::vector<std::string> &bound)
     const int64_t key = keys_[pos_];
     storedElsewhere_.clear();
     db_.transaction([&] {
-        RowTexts stored = readRow(key); // a row another program deleted fails here
-        if (!std::equal(row_.begin(), row_.begin() + kBoundColumnCount, stored.begin())) {
-            storedElsewhere_ = std::move(stored);
+        if (!readAsStored(key)) // a row another program deleted fails here
             throw Failure(kErrChangedElsewhere, "the row changed in the file since it was read");
-        }
         sqlite3_stmt *st = db_.statement(sql);
         for (size_t i = 0; i < bound.size(); ++i)
             sqlite3_bind_text(st, static_cast<int>(i + 1), bound[i].data(), static_cast<int>(bound[i].size()),
@@ -477,10 +474,16 @@ void Recordset::UpdateRecord(const std::vector<std::string> &bound)
 
 void Recordset::replaceStored()
 {
-    if (storedElsewhere_.empty() || mode_ != EditMode::Edit)
+    if (storedElsewhere_.empty())
         return;
-    std::copy(storedElsewhere_.begin(), storedElsewhere_.begin() + kBoundColumnCount, row_.begin());
-    storedElsewhere_.clear();
+    if (mode_ == EditMode::Edit) {
+        std::copy(storedElsewhere_.begin(), storedElsewhere_.begin() + kBoundColumnCount, row_.begin());
+        storedElsewhere_.clear();
+    } else if (mode_ == EditMode::None && hasCurrent()) {
+        row_ = std::move(storedElsewhere_);
+        dirty_.assign(recipeColumns().size(), false);
+        changed();
+    }
 }
 
 void Recordset::Delete()
@@ -500,7 +503,16 @@ void Recordset::currentDeleted()
     row_.clear();
 }
 
-bool Recordset::deleteUnlessLast()
+bool Recordset::readAsStored(int64_t key)
+{
+    RowTexts stored = readRow(key);
+    if (std::equal(row_.begin(), row_.begin() + kBoundColumnCount, stored.begin()))
+        return true;
+    storedElsewhere_ = std::move(stored);
+    return false;
+}
+
+bool Recordset::deleteUnlessLast(DeleteCheck check)
 {
     if (mode_ == EditMode::Add)
         throw Failure(kErrInvalidCall, "a new row cannot be deleted");
@@ -509,11 +521,16 @@ bool Recordset::deleteUnlessLast()
     // The count is read under the write lock: a delete that another program
     // committed a moment ago is counted, and none can commit until this one
     // has.
+    // The row is compared in the same transaction: what another program
+    // writes can only come before the comparison or after the delete.
     bool last = false, deleting = false;
+    storedElsewhere_.clear();
     db_.transaction([&] {
         dropDeleted();
         last = RecordCount() <= 1;
         deleting = !last && hasCurrent();
+        if (deleting && check == DeleteCheck::AsRead && !readAsStored(keys_[pos_]))
+            throw Failure(kErrChangedElsewhere, "the row changed in the file since it was read");
         if (deleting)
             db_.deleteRow(keys_[pos_]);
     });

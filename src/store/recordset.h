@@ -75,9 +75,14 @@ public:
     // the file held at that moment, and only that one. The check and the
     // write are one transaction.
     void UpdateRecord(const std::vector<std::string> &bound);
+    // Takes the row as the file held it when UpdateRecord or deleteUnlessLast
+    // last found it changed for the row this set read: the next UpdateRecord
+    // writes over that version, and the next deleteUnlessLast deletes it,
+    // each only while the file still holds it. A row open for change keeps
+    // its pending values; a row in view shows the version taken.
     void replaceStored();
-    // The row as the file held it when UpdateRecord last found it changed
-    // (recipeColumns() order); empty otherwise.
+    // The row as the file held it when UpdateRecord or deleteUnlessLast last
+    // found it changed (recipeColumns() order); empty otherwise.
     const RowTexts &storedElsewhere() const { return storedElsewhere_; }
     // Deletes the current row; no row is current until the next move, and
     // MoveNext then lands on the row that followed it.
@@ -90,7 +95,13 @@ public:
     // nothing is deleted. When the current row is already gone, nothing is
     // deleted either and true is returned. A failure deletes nothing, but the
     // rows found gone before it have left the set.
-    bool deleteUnlessLast();
+    // Under `AsRead` the row is deleted only while its bound values are the
+    // ones this set read: a row that another program changed or replaced
+    // since, or a new one that took its key, throws
+    // Failure(kErrChangedElsewhere) and stays, with storedElsewhere() holding
+    // it (see replaceStored). `AnyVersion` deletes what the key holds.
+    enum class DeleteCheck { AsRead, AnyVersion };
+    bool deleteUnlessLast(DeleteCheck check = DeleteCheck::AsRead);
 
     // Current row values in recipeColumns() order (218 texts).
     const RowTexts &current() const;
@@ -131,6 +142,9 @@ private:
     std::vector<int64_t> filtered(const SourceQuery &q, std::vector<int64_t> keys,
                                   const std::optional<std::string> &queryText);
     RowTexts readRow(int64_t key);
+    // Whether the file holds row `key` with the bound values this set read;
+    // when not, storedElsewhere() holds what it holds. Throws when it is gone.
+    bool readAsStored(int64_t key);
 
     RecipeDatabase &db_;
     std::string source_;

@@ -949,6 +949,50 @@ TEST_F(Delete, CountsAndShowsOnlyTheRecipesTheFileStillHolds)
     }
 }
 
+// A stale 删除: another program changed the recipe the window shows, or put
+// another on its key, since the window read it. The delete names it as read
+// and as the file holds it now; 是 deletes that one, 否 deletes nothing and
+// shows it as stored.
+TEST_F(Delete, ARecipeChangedSinceTheWindowReadItGoesOnlyOnASecondYes)
+{
+    const QString answers = QStringLiteral("\n\n是: 删除现在保存的配方\n否: 不删除,显示现在保存的配方");
+    const struct {
+        const char *name;
+        const char *meanwhile;
+        const char *named;
+        bool yes;
+        std::vector<std::string> left;
+        const char *shown;
+    } cases[] = {
+        {"replaced on its key, kept",
+         "INSERT OR REPLACE INTO 配方 (id, 配方编号, 沥青型号, 年, 月, 日, 说明) "
+         "VALUES (3, '88', 'AC-88', '2026', '01', '01', 'x')",
+         "配方 3 (AC-13) 在本窗口读出之后已被另一个程序改过或替换,现为 配方 88 (AC-88).", false, {"1", "2", "88"}, "88"},
+        {"replaced on its key, deleted",
+         "INSERT OR REPLACE INTO 配方 (id, 配方编号, 沥青型号, 年, 月, 日, 说明) "
+         "VALUES (3, '88', 'AC-88', '2026', '01', '01', 'x')",
+         "配方 3 (AC-13) 在本窗口读出之后已被另一个程序改过或替换,现为 配方 88 (AC-88).", true, {"1", "2"}, "2"},
+        {"saved by another copy, deleted", "UPDATE 配方 SET 价格1 = '93' WHERE id = 3",
+         "配方 3 (AC-13) 在本窗口读出之后已被另一个程序改过或替换.", true, {"1", "2"}, "2"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Form1 &f = open("stale", {recipe("1", "AC-13", "2020", "01", "01"), recipe("2", "AC-13", "2020", "01", "02"),
+                                  recipe("3", "AC-13", "2020", "01", "03")});
+        f.data1()->recordset().moveTo(2);
+        ASSERT_EQ(text(f, "peifangbianhao"), "3");
+        otherProgram(folder().db(), c.meanwhile);
+        dialogs.expectYesNo("确实要_删除_吗?", true).expectYesNo(QString::fromUtf8(c.named) + answers, c.yes);
+        f.bianji_Click(5);
+        EXPECT_TRUE(dialogs.allAnswered());
+        EXPECT_EQ(column(folder().db(), "SELECT 配方编号 FROM 配方 ORDER BY 配方编号"), c.left);
+        EXPECT_EQ(text(f, "peifangbianhao"), c.shown);
+        EXPECT_FALSE(f.editMode());
+        EXPECT_TRUE(f.timer("Timer1")->isActive());
+        EXPECT_EQ(f.cursor().shape(), Qt::ArrowCursor);
+    }
+}
+
 // Another program deletes every recipe of the window's query set, while
 // the file keeps others: 删除 asks its question and, finding nothing to
 // delete, ends without a message; a delete-all tick stops as Esc does.

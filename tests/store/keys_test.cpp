@@ -377,3 +377,78 @@ TEST(Keys, AStaleRecordSetNeverReachesARecipeAddedAfterTheOneItRead)
         }
     }
 }
+
+// A delete reaches only the recipe its record set read. One that another
+// program changed or replaced since, or a new one that took its key, stays
+// until the caller takes it as the file holds it now (replaceStored), and
+// then only that version goes. The query columns, which every query
+// rewrites, are no part of it; a delete-all step deletes what the key holds.
+TEST(Keys, AStaleDeleteTakesOnlyTheRecipeItRead)
+{
+    const FileKind kStuck{"a file that cannot get AUTOINCREMENT",
+                          [](const std::string &path, const std::vector<RowSpec> &rows) {
+                              return makeEarlierDb(path, rows, "CREATE TABLE 配方数据_重建 (x)");
+                          }};
+    const std::string deleteAndAdd = "DELETE FROM 配方 WHERE id = 5; INSERT INTO 配方 (配方编号) VALUES ('新');";
+    const struct {
+        const char *name;
+        const FileKind &kind;
+        std::string meanwhile; // by another program, after the set read recipe 5
+        std::optional<std::string> now; // the number the file then holds on key 5; none: deleted at once
+        Recordset::DeleteCheck check = Recordset::DeleteCheck::AsRead;
+    } cases[] = {
+        {"unchanged but for another copy's query", kNew, "UPDATE 配方查询 SET 查询值 = 'q'", std::nullopt},
+        {"changed", kNew, "UPDATE 配方 SET 价格1 = '93' WHERE id = 5", "5"},
+        {"replaced on its key", kNew,
+         "INSERT OR REPLACE INTO 配方 (id, 配方编号, 沥青型号) VALUES (5, '88', 'AC-88')", "88"},
+        {"its key given again, the counter lowered", kNew,
+         "DELETE FROM 配方 WHERE id = 5; UPDATE sqlite_sequence SET seq = 4 WHERE name = '配方数据';" +
+             deleteAndAdd.substr(deleteAndAdd.find("INSERT")),
+         "新"},
+        {"its key given again, the counter's row removed", kNew,
+         "DELETE FROM sqlite_sequence WHERE name = '配方数据';" + deleteAndAdd, "新"},
+        {"its key given again in a file without AUTOINCREMENT", kStuck, deleteAndAdd, "新"},
+        {"replaced, by a delete-all step", kNew, "UPDATE 配方 SET 配方编号 = '88' WHERE id = 5", std::nullopt,
+         Recordset::DeleteCheck::AnyVersion},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto dir = freshDir("staledelete");
+        const auto path = (dir / "沥青配方表").string();
+        ASSERT_TRUE(c.kind.make(path, numbered(5)));
+        auto db = RecipeDatabase::open(path);
+        Recordset a(*db);
+        a.open("配方");
+        a.MoveLast();
+        OtherProgram other(path);
+        ASSERT_EQ(other.exec(c.meanwhile), "");
+        const auto onKey5 = [&] { return other.rows("SELECT 配方编号 FROM 配方 WHERE id = 5"); };
+        if (!c.now) {
+            EXPECT_TRUE(a.deleteUnlessLast(c.check));
+            EXPECT_EQ(onKey5(), Rows{});
+            continue;
+        }
+        const auto refused = [&](const std::string &number) {
+            try {
+                a.deleteUnlessLast();
+                ADD_FAILURE() << "deleted";
+            } catch (const Failure &e) {
+                EXPECT_EQ(e.number(), kErrChangedElsewhere);
+            }
+            EXPECT_EQ(onKey5(), Rows{number});
+            EXPECT_EQ(a.storedElsewhere().at(recipeColumnIndex("配方编号")), number);
+        };
+        // Refused: the set still shows the recipe it read, the file keeps its own.
+        refused(*c.now);
+        EXPECT_EQ(a.Field("配方编号"), "5");
+        // Taken as it is now, but changed once more before the delete: refused again.
+        a.replaceStored();
+        EXPECT_EQ(a.Field("配方编号"), *c.now);
+        ASSERT_EQ(other.exec("UPDATE 配方 SET 说明 = '再改' WHERE id = 5"), "");
+        refused(*c.now);
+        a.replaceStored();
+        EXPECT_TRUE(a.deleteUnlessLast());
+        EXPECT_EQ(onKey5(), Rows{});
+        EXPECT_EQ(other.rows("SELECT id FROM 配方 ORDER BY id"), (Rows{"1", "2", "3", "4"}));
+    }
+}
