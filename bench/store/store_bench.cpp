@@ -373,11 +373,20 @@ const std::string &previousVersionFile(long rows)
 }
 
 // The open that gives 配方数据 AUTOINCREMENT, once per file: the lock, the
-// backup beside the file and the rebuild of the table. Each repetition opens
-// a fresh copy, made outside the timing.
-void BM_OpenPreviousVersion(benchmark::State &state)
+// backup beside the file and the rebuild of the table, in the file's journal
+// mode (`journal`). Each repetition opens a fresh copy, made outside the timing.
+void BM_OpenPreviousVersion(benchmark::State &state, const char *journal)
 {
-    const std::string &previous = previousVersionFile(state.range(0));
+    static std::map<std::pair<long, std::string>, std::string> files;
+    std::string &previous = files[{state.range(0), journal}];
+    if (previous.empty()) {
+        previous = previousVersionFile(state.range(0)) + "_" + journal;
+        std::filesystem::copy_file(previousVersionFile(state.range(0)), previous);
+        sqlite3 *db = nullptr;
+        sqlite3_open(previous.c_str(), &db);
+        sqlite3_exec(db, (std::string("PRAGMA journal_mode = ") + journal).c_str(), nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
     const std::string path = (benchDir() / "opened").string();
     for (auto _ : state) {
         state.PauseTiming();
@@ -391,7 +400,8 @@ void BM_OpenPreviousVersion(benchmark::State &state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_OpenPreviousVersion)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_OpenPreviousVersion, rollback_journal, "delete")->Apply(sizes);
+BENCHMARK_CAPTURE(BM_OpenPreviousVersion, wal, "wal")->Apply(sizes);
 
 // --- SQLite settings side by side ---------------------------------------------
 

@@ -5,9 +5,12 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 
@@ -392,7 +395,35 @@ std::string freeBackupName(const std::string &path)
     return name;
 }
 
-void writeBackup(sqlite3 *db, const std::string &to)
+namespace {
+
+// A file descriptor closed on every way out.
+struct FileDescriptor {
+    int fd;
+    ~FileDescriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+bool writeAll(int fd, const char *data, std::size_t n)
+{
+    while (n > 0) {
+        const ssize_t written = ::write(fd, data, n);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        n -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+} // namespace
+
+void writeBackup(sqlite3 *db, const std::string &to, const std::function<void(const char *)> &step)
 {
     // The file is read through the connection's own handle. Opening it once
     // more in this process and closing it again would drop every lock that
@@ -404,27 +435,49 @@ void writeBackup(sqlite3 *db, const std::string &to)
     if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
         !file->pMethods || file->pMethods->xFileSize(file, &size) != SQLITE_OK)
         throw Failure(kErrFileAccess, "读不出数据库文件");
-    // "x": never over a file that is there. The mark goes into the first
-    // block, so that even a copy cut short is known as the program's.
-    std::FILE *out = std::fopen(to.c_str(), "wbx");
-    if (!out)
-        throw Failure(kErrFileAccess, "备份 " + to + " 写不进去");
+    // The copy is written without a name and gets `to` once it is whole and
+    // on the disk, so that a copy cut short (the program killed, the power
+    // gone) leaves nothing behind; and never over a file of that name. Only a
+    // file system without unnamed files gets it written under its name, with
+    // the mark in its first block.
+    const std::filesystem::path target(to);
+    const std::string folder = target.has_parent_path() ? target.parent_path().string() : std::string(".");
+    FileDescriptor out{::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)};
+    const bool unnamed = out.fd >= 0;
+    if (!unnamed)
+        out.fd = ::open(to.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    const Failure failed(kErrFileAccess, "备份 " + to + " 写不进去");
+    if (out.fd < 0)
+        throw failed;
+    if (step)
+        step("backup opened");
+    const auto fail = [&] {
+        if (!unnamed) {
+            std::error_code ec;
+            std::filesystem::remove(to, ec);
+        }
+        throw failed;
+    };
     std::vector<char> block(1 << 20);
-    bool ok = true;
-    for (sqlite3_int64 at = 0; ok && at < size;) {
+    for (sqlite3_int64 at = 0; at < size;) {
         const auto n = static_cast<int>(std::min<sqlite3_int64>(static_cast<sqlite3_int64>(block.size()), size - at));
-        ok = file->pMethods->xRead(file, block.data(), n, at) == SQLITE_OK;
-        if (ok && at == 0 && n >= static_cast<int>(kApplicationIdAt + 4))
+        if (file->pMethods->xRead(file, block.data(), n, at) != SQLITE_OK)
+            fail();
+        if (at == 0 && n >= static_cast<int>(kApplicationIdAt + 4))
             for (std::size_t i = 0; i < 4; ++i)
                 block[kApplicationIdAt + i] = static_cast<char>(kBackupMark >> (8 * (3 - i)));
-        ok = ok && std::fwrite(block.data(), 1, static_cast<std::size_t>(n), out) == static_cast<std::size_t>(n);
+        if (!writeAll(out.fd, block.data(), static_cast<std::size_t>(n)))
+            fail();
         at += n;
+        if (step)
+            step("backup block written");
     }
-    ok = std::fclose(out) == 0 && ok;
-    if (!ok) {
-        std::error_code ec;
-        std::filesystem::remove(to, ec);
-        throw Failure(kErrFileAccess, "备份 " + to + " 写不进去");
+    if (::fdatasync(out.fd) != 0)
+        fail();
+    if (unnamed) {
+        const std::string self = "/proc/self/fd/" + std::to_string(out.fd);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) != 0)
+            throw failed;
     }
 }
 

@@ -4,6 +4,7 @@
 // backups that a move from the earlier one-table layout keeps beside the file.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -85,9 +86,12 @@ bool isOwnBackup(const std::filesystem::path &file);
 std::string freeBackupName(const std::string &path);
 // Copies the database file of the connection `db` byte for byte to the new
 // file `to`, with the backup mark, reading it through the connection's own
-// file handle, so that the locks the connection holds stay. Throws when `to`
-// exists or the copy fails; a partial copy is removed.
-void writeBackup(sqlite3 *db, const std::string &to);
+// file handle, so that the locks the connection holds stay. `to` names the
+// copy only once it is whole, also when the process ends in between (where
+// the file system keeps unnamed files). Throws when `to` exists or the copy
+// fails; a partial copy is removed. `step` is called once the copy is open
+// and after each block.
+void writeBackup(sqlite3 *db, const std::string &to, const std::function<void(const char *)> &step = {});
 // Removes every "<path>.bak", "<path>.bak<n>" that carries the backup mark;
 // other files are left alone.
 void removeOwnBackups(const std::string &path);

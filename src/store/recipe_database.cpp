@@ -168,10 +168,12 @@ constexpr const char *kAsideTable = "配方数据_重建";
 
 // A connection setting at `value` for as long as it lives, and as it was
 // after. legacy_alter_table ON: a renamed table keeps the texts of views and
-// triggers that name it as they are. secure_delete FAST: this SQLite zeroes
-// every page it frees by default, and copies the page into the journal
-// first; for the old copy of a table, whose rows all live on in the new one,
-// that writes the whole table twice more and takes longer than copying it did.
+// triggers that name it as they are. ignore_check_constraints ON: rows are
+// copied without their CHECK constraints tried. secure_delete FAST: this
+// SQLite zeroes every page it frees by default, and copies the page into the
+// journal first; for the old copy of a table, whose rows all live on in the
+// new one, that writes the whole table twice more and takes longer than
+// copying it did.
 class PragmaWhile {
 public:
     PragmaWhile(RecipeDatabase &db, const std::string &name, const char *value)
@@ -191,41 +193,84 @@ private:
     std::string name_, was_;
 };
 
+std::function<void(const char *)> &changeStepHook()
+{
+    static std::function<void(const char *)> hook;
+    return hook;
+}
+
+void changeStep(const char *name)
+{
+    if (changeStepHook())
+        changeStepHook()(name);
+}
+
 } // namespace
+
+void RecipeDatabase::setOnChangeStep(std::function<void(const char *)> hook) { changeStepHook() = std::move(hook); }
+
+bool RecipeDatabase::logHoldsFrames()
+{
+    const char *log = sqlite3_filename_wal(sqlite3_db_filename(db_, "main"));
+    std::error_code ec;
+    const auto size = log ? std::filesystem::file_size(log, ec) : 0;
+    return !ec && size > 0;
+}
 
 void RecipeDatabase::changeFile(const std::function<bool()> &needed, const std::function<void()> &change,
                                 bool keepJournalMode)
 {
-    // The whole file is locked while it changes, and a marked copy of it
-    // stays beside it until the change has committed; the open removes the
-    // copy. The file keeps the rollback journal meanwhile: one in WAL mode
-    // leaves it first, which writes the log's recipes into the file, so that
-    // the copy holds them too.
+    // The file is locked for writing while it changes, and a marked copy of
+    // it stays beside it until the change has committed; the open removes
+    // the copy. The copy is read from the file itself, so a file in WAL mode
+    // first has its log written into it, and holds every recipe. A file that
+    // keeps its journal mode changes in it: cut short anywhere, a file in WAL
+    // mode is still in WAL mode. One that takes the rollback journal (a move
+    // from the one-table layout) leaves WAL first, which needs the file to
+    // itself.
     const auto journalMode = [&](const char *sql) { return asciiLower(firstText(sql).value_or("")); };
-    bool wal = false;
+    const bool wal = journalMode("PRAGMA journal_mode") == "wal";
+    const bool leave = wal && !keepJournalMode;
+    const auto writeLog = [&] {
+        return sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    };
     std::string backup;
     try {
-        wal = journalMode("PRAGMA journal_mode") == "wal";
-        if (wal && journalMode("PRAGMA journal_mode = DELETE") != "delete")
+        if (leave && journalMode("PRAGMA journal_mode = DELETE") != "delete")
             throw failureOf(SQLITE_BUSY, {});
+        if (wal && !leave && writeLog() != SQLITE_OK)
+            throw failureOf(SQLITE_BUSY, {});
+        if (wal)
+            changeStep(leave ? "journal left" : "log written");
         exec("BEGIN EXCLUSIVE");
+        // Another program may have written between the two: its recipes
+        // would be in the log alone, not in the copy.
+        if (wal && !leave && logHoldsFrames())
+            throw failureOf(SQLITE_BUSY, {});
+        changeStep("locked");
         if (needed()) {
             backup = freeBackupName(path_);
-            writeBackup(db_, backup);
+            writeBackup(db_, backup, changeStep);
+            changeStep("backup named");
             change();
+            changeStep("changed");
         }
         exec("COMMIT");
     } catch (...) {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        if (wal)
+        if (leave)
             sqlite3_exec(db_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
         std::error_code ec;
         if (!backup.empty() && sqlite3_get_autocommit(db_))
             std::filesystem::remove(backup, ec); // rolled back: the file is as it was
         throw;
     }
-    if (wal && keepJournalMode)
-        sqlite3_exec(db_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+    changeStep("committed");
+    // The log held the whole change: into the file with it, so that the log
+    // does not keep the size of the table. Another program reading just now
+    // leaves that to a later checkpoint.
+    if (wal && !leave)
+        writeLog();
 }
 
 void RecipeDatabase::migrate()
@@ -372,12 +417,25 @@ void RecipeDatabase::rebuildDataTable(const std::string &made)
     const std::string rows = generated ? " (" + names + ") SELECT " + names : " SELECT *";
     PragmaWhile legacy(*this, "legacy_alter_table", "ON");
     exec("ALTER TABLE " + q(kRecipeDataTable) + " RENAME TO " + q(kAsideTable));
+    changeStep("renamed aside");
     exec(made);
-    exec("INSERT INTO " + q(kRecipeDataTable) + rows + " FROM " + q(kAsideTable));
+    {
+        // Column by column as well, every row goes as it is stored, also one
+        // that another program put there past a CHECK constraint (which
+        // "SELECT *" never looks at), so that no row can stop the copy.
+        PragmaWhile asStored(*this, "ignore_check_constraints", "ON");
+        exec("INSERT INTO " + q(kRecipeDataTable) + rows + " FROM " + q(kAsideTable));
+    }
+    changeStep("rows copied");
     {
         PragmaWhile fast(*this, "secure_delete", "FAST");
         exec("DROP TABLE " + q(kAsideTable));
     }
+    // The rename took along a row that another program may have put into
+    // sqlite_sequence for the table without AUTOINCREMENT: its table is gone.
+    sqlite3_stmt *sequence = statement("DELETE FROM sqlite_sequence WHERE name = ?1");
+    sqlite3_bind_text(sequence, 1, kAsideTable, -1, SQLITE_STATIC);
+    run(sequence);
     for (const auto &sql : attached)
         exec(sql);
 }

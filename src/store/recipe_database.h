@@ -35,8 +35,9 @@ public:
     // committed, and then it goes with any marked copy that an interrupted
     // move left. A file that cannot be moved is left as it was and the open
     // throws, saying why. A file whose 配方数据 gives keys without
-    // AUTOINCREMENT gets it, once, in the same way; one that cannot be
-    // changed so opens as it is.
+    // AUTOINCREMENT gets it, once, in the same way, in the journal mode it
+    // has (a file in WAL mode stays in it also when the change is cut short);
+    // one that cannot be changed so opens as it is.
     static std::unique_ptr<RecipeDatabase> open(const std::string &path);
     // Creates a new database file with an empty table 配方 (the build's starter
     // database and tests). Throws when the file exists or cannot be written.
@@ -98,8 +99,15 @@ public:
             onCommitted_();
     }
 
+    // Test seam: `hook` is called with the name of each step of a change of
+    // the file at its open (a move from the one-table layout, the rebuild of
+    // 配方数据), so that a test can end the process there or fail the step.
+    static void setOnChangeStep(std::function<void(const char *)> hook);
+
 private:
     RecipeDatabase(sqlite3 *db, std::string path);
+    // Whether the WAL log holds anything that the file itself does not.
+    bool logHoldsFrames();
     // Steps `st` to its end, calling `row` at each row, and resets it; throws on an error.
     void eachRow(sqlite3_stmt *st, const std::function<void()> &row);
     void changeFile(const std::function<bool()> &needed, const std::function<void()> &change, bool keepJournalMode);

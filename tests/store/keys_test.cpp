@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -161,7 +164,8 @@ TEST(Keys, ARecipeAddedAfterADeleteNeverGetsTheDeletedKey)
 // A file rebuilt at its open is the file that AUTOINCREMENT would have made
 // from the start: every row and value, every column with its constraints, and
 // everything another program put into or around 配方数据 (indexes, triggers,
-// views, a foreign key of another table) as it was; triggers made again fire.
+// views, a foreign key of another table, a row that breaks a CHECK) as it
+// was; triggers made again fire.
 // Opened once more, it stays byte for byte as it is.
 TEST(Keys, ARebuiltFileKeepsEverythingItHeld)
 {
@@ -187,7 +191,10 @@ TEST(Keys, ARebuiltFileKeepsEverythingItHeld)
         "CREATE TRIGGER 记删 INSTEAD OF DELETE ON 配方 BEGIN INSERT INTO 日志 VALUES (old.id, '删'); END;"
         "CREATE VIEW 合格配方 AS SELECT id, 配方编号 FROM 配方数据 WHERE 质检 = '合格';"
         "CREATE TABLE 附件 (配方id INTEGER REFERENCES 配方数据 (id), 名);"
-        "INSERT INTO 附件 VALUES (2, '筛分表');";
+        "INSERT INTO 附件 VALUES (2, '筛分表');"
+        // A row put there past the CHECK constraint stays as it is.
+        "PRAGMA ignore_check_constraints = ON; UPDATE 配方数据 SET 质检 = '' WHERE id = 3;"
+        "PRAGMA ignore_check_constraints = OFF;";
     const struct {
         const char *name;
         std::string journal;
@@ -206,6 +213,8 @@ TEST(Keys, ARebuiltFileKeepsEverythingItHeld)
             // The rebuild frees the old table's pages without zeroing them;
             // what the program deletes afterwards is zeroed as before.
             EXPECT_EQ(db->firstText("PRAGMA secure_delete"), OtherProgram(path).rows("PRAGMA secure_delete").at(0));
+            // So are the CHECK constraints of what it writes afterwards.
+            EXPECT_EQ(db->firstText("PRAGMA ignore_check_constraints"), "0");
         }
         const auto file = [](const std::string &path) {
             OtherProgram other(path);
@@ -248,8 +257,7 @@ TEST(Keys, AFileThatCannotBeRebuiltOpensAsItIs)
     } cases[] = {
         {"a reader that has not ended its transaction", kEarlier, "", "BEGIN; SELECT count(*) FROM 配方数据", true},
         {"a writer", kEarlier, "", "BEGIN IMMEDIATE", true},
-        {"WAL mode, with another program connected", kEarlier, "PRAGMA journal_mode = WAL",
-         "SELECT count(*) FROM 配方数据", true},
+        {"WAL mode, with another program writing", kEarlier, "PRAGMA journal_mode = WAL", "BEGIN IMMEDIATE", true},
         {"a table of the name it would wait under", kEarlier, "CREATE TABLE 配方数据_重建 (x)", "", false},
         {"a one-table file with a table of that name", kOneTable, "CREATE TABLE 配方数据_重建 (x)", "", false},
     };
@@ -450,5 +458,101 @@ TEST(Keys, AStaleDeleteTakesOnlyTheRecipeItRead)
         EXPECT_TRUE(a.deleteUnlessLast());
         EXPECT_EQ(onKey5(), Rows{});
         EXPECT_EQ(other.rows("SELECT id FROM 配方 ORDER BY id"), (Rows{"1", "2", "3", "4"}));
+    }
+}
+
+// A conversion at the open cut short at any of its steps, by the end of the
+// process or by a failure, is done by the next open: the file in the journal
+// mode the conversion gives it (WAL mode kept, the rollback journal after a
+// move from the one-table layout), every recipe, no row of sqlite_sequence
+// for a table that is gone, and nothing of the program's beside it, while a
+// user's own files named like backups stay as they were.
+TEST(Keys, AConversionCutShortAnywhereIsDoneByTheNextOpen)
+{
+    const std::string sequenceRow =
+        "CREATE TABLE 日志 (k INTEGER PRIMARY KEY AUTOINCREMENT); INSERT INTO sqlite_sequence VALUES ('配方数据', 3);";
+    const struct {
+        const char *name;
+        const FileKind &kind;
+        std::string changes; // by another program, before
+        const char *journal; // after the next open
+        std::vector<std::string> users; // a user's own files beside it
+    } cases[] = {
+        {"a file of the previous version in WAL mode", kEarlier, sequenceRow + "PRAGMA journal_mode = WAL", "wal", {}},
+        {"a file of the previous version beside a user's .bak and .bak1", kEarlier, sequenceRow, "delete",
+         {"沥青配方表.bak", "沥青配方表.bak1"}},
+        {"a one-table file in WAL mode", kOneTable, "PRAGMA journal_mode = WAL", "delete", {}},
+    };
+    enum class End { Killed, Failed };
+    for (const auto &c : cases) {
+        const auto original = (freshDir("cutshort") / "沥青配方表").string();
+        ASSERT_TRUE(c.kind.make(original, numbered(5)));
+        ASSERT_EQ(OtherProgram(original).exec(c.changes), "");
+        const Rows recipes = OtherProgram(original).rows("SELECT id, 配方编号 FROM 配方 ORDER BY id");
+        // The steps of the conversion, as a whole one goes through them.
+        std::vector<std::string> steps;
+        {
+            const auto path = (freshDir("steps") / "沥青配方表").string();
+            std::filesystem::copy_file(original, path);
+            RecipeDatabase::setOnChangeStep([&](const char *step) { steps.emplace_back(step); });
+            RecipeDatabase::open(path);
+            RecipeDatabase::setOnChangeStep({});
+            ASSERT_GE(steps.size(), 7u) << c.name;
+        }
+        for (const End end : {End::Killed, End::Failed}) {
+            for (size_t at = 0; at < steps.size(); ++at) {
+                SCOPED_TRACE(std::string(c.name) + (end == End::Killed ? ", killed at " : ", failed at ") +
+                             steps[at]);
+                const auto dir = freshDir("cutshort");
+                const auto path = (dir / "沥青配方表").string();
+                std::filesystem::copy_file(original, path);
+                for (const auto &name : c.users)
+                    std::ofstream(dir / name) << "a user's own " << name;
+                size_t reached = 0;
+                RecipeDatabase::setOnChangeStep([&](const char *) {
+                    if (reached++ != at)
+                        return;
+                    if (end == End::Killed)
+                        std::raise(SIGKILL);
+                    throw Failure(kErrDatabase, "failed here");
+                });
+                if (end == End::Killed) {
+                    const pid_t child = ::fork();
+                    ASSERT_GE(child, 0);
+                    if (child == 0) {
+                        try {
+                            RecipeDatabase::open(path);
+                        } catch (...) {
+                        }
+                        ::_exit(0); // not killed: the step was never reached
+                    }
+                    int status = 0;
+                    ASSERT_EQ(::waitpid(child, &status, 0), child);
+                    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+                } else {
+                    try {
+                        RecipeDatabase::open(path);
+                    } catch (const Failure &) {
+                    }
+                    EXPECT_GT(reached, at);
+                }
+                RecipeDatabase::setOnChangeStep({});
+                RecipeDatabase::open(path);
+                {
+                    OtherProgram other(path);
+                    EXPECT_EQ(other.rows("PRAGMA journal_mode"), Rows{c.journal});
+                    EXPECT_EQ(other.rows("SELECT id, 配方编号 FROM 配方 ORDER BY id"), recipes);
+                    EXPECT_EQ(other.rows("SELECT name FROM sqlite_sequence"), Rows{"配方数据"});
+                    EXPECT_EQ(other.rows("PRAGMA integrity_check"), Rows{"ok"});
+                }
+                EXPECT_TRUE(autoincrement(path));
+                std::set<std::string> beside{"沥青配方表"};
+                for (const auto &name : c.users) {
+                    beside.insert(name);
+                    EXPECT_EQ(bytesOf(dir / name), "a user's own " + name);
+                }
+                EXPECT_EQ(filesIn(dir), beside);
+            }
+        }
     }
 }
