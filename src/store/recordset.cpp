@@ -520,9 +520,8 @@ bool Recordset::deleteUnlessLast(DeleteCheck check)
         throw Failure(kErrNoCurrentRecord, "no current record");
     // The count is read under the write lock: a delete that another program
     // committed a moment ago is counted, and none can commit until this one
-    // has.
-    // The row is compared in the same transaction: what another program
-    // writes can only come before the comparison or after the delete.
+    // has. So is the row compared: what another program writes comes before
+    // the comparison or after the delete.
     bool last = false, deleting = false;
     storedElsewhere_.clear();
     db_.transaction([&] {
