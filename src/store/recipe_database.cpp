@@ -209,14 +209,6 @@ void changeStep(const char *name)
 
 void RecipeDatabase::setOnChangeStep(std::function<void(const char *)> hook) { changeStepHook() = std::move(hook); }
 
-bool RecipeDatabase::logHoldsFrames()
-{
-    const char *log = sqlite3_filename_wal(sqlite3_db_filename(db_, "main"));
-    std::error_code ec;
-    const auto size = log ? std::filesystem::file_size(log, ec) : 0;
-    return !ec && size > 0;
-}
-
 void RecipeDatabase::changeFile(const std::function<bool()> &needed, const std::function<void()> &change,
                                 bool keepJournalMode)
 {
@@ -230,22 +222,29 @@ void RecipeDatabase::changeFile(const std::function<bool()> &needed, const std::
     // itself.
     const auto journalMode = [&](const char *sql) { return asciiLower(firstText(sql).value_or("")); };
     const bool wal = journalMode("PRAGMA journal_mode") == "wal";
-    const bool leave = wal && !keepJournalMode;
+    const bool leave = wal && !keepJournalMode, stay = wal && keepJournalMode;
     const auto writeLog = [&] {
         return sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    };
+    // Whether the log holds anything that the file itself does not.
+    const auto logHoldsFrames = [&] {
+        const char *log = sqlite3_filename_wal(sqlite3_db_filename(db_, "main"));
+        std::error_code ec;
+        const auto size = log ? std::filesystem::file_size(log, ec) : 0;
+        return !ec && size > 0;
     };
     std::string backup;
     try {
         if (leave && journalMode("PRAGMA journal_mode = DELETE") != "delete")
             throw failureOf(SQLITE_BUSY, {});
-        if (wal && !leave && writeLog() != SQLITE_OK)
+        if (stay && writeLog() != SQLITE_OK)
             throw failureOf(SQLITE_BUSY, {});
         if (wal)
             changeStep(leave ? "journal left" : "log written");
         exec("BEGIN EXCLUSIVE");
         // Another program may have written between the two: its recipes
         // would be in the log alone, not in the copy.
-        if (wal && !leave && logHoldsFrames())
+        if (stay && logHoldsFrames())
             throw failureOf(SQLITE_BUSY, {});
         changeStep("locked");
         if (needed()) {
@@ -269,7 +268,7 @@ void RecipeDatabase::changeFile(const std::function<bool()> &needed, const std::
     // The log held the whole change: into the file with it, so that the log
     // does not keep the size of the table. Another program reading just now
     // leaves that to a later checkpoint.
-    if (wal && !leave)
+    if (stay)
         writeLog();
 }
 

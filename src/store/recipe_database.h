@@ -106,8 +106,6 @@ public:
 
 private:
     RecipeDatabase(sqlite3 *db, std::string path);
-    // Whether the WAL log holds anything that the file itself does not.
-    bool logHoldsFrames();
     // Steps `st` to its end, calling `row` at each row, and resets it; throws on an error.
     void eachRow(sqlite3_stmt *st, const std::function<void()> &row);
     void changeFile(const std::function<bool()> &needed, const std::function<void()> &change, bool keepJournalMode);

@@ -410,9 +410,7 @@ TEST(Keys, AStaleDeleteTakesOnlyTheRecipeItRead)
         {"replaced on its key", kNew,
          "INSERT OR REPLACE INTO 配方 (id, 配方编号, 沥青型号) VALUES (5, '88', 'AC-88')", "88"},
         {"its key given again, the counter lowered", kNew,
-         "DELETE FROM 配方 WHERE id = 5; UPDATE sqlite_sequence SET seq = 4 WHERE name = '配方数据';" +
-             deleteAndAdd.substr(deleteAndAdd.find("INSERT")),
-         "新"},
+         "UPDATE sqlite_sequence SET seq = 4 WHERE name = '配方数据';" + deleteAndAdd, "新"},
         {"its key given again, the counter's row removed", kNew,
          "DELETE FROM sqlite_sequence WHERE name = '配方数据';" + deleteAndAdd, "新"},
         {"its key given again in a file without AUTOINCREMENT", kStuck, deleteAndAdd, "新"},
