@@ -1,6 +1,7 @@
 #include "layout.h"
 
 #include "base/failure.h"
+#include "base/write_all.h"
 #include "store/columns.h"
 
 #include <sqlite3.h>
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstring>
 #include <fstream>
 
@@ -407,20 +407,6 @@ struct FileDescriptor {
     }
 };
 
-bool writeAll(int fd, const char *data, std::size_t n)
-{
-    while (n > 0) {
-        const ssize_t written = ::write(fd, data, n);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        n -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 } // namespace
 
 void writeBackup(sqlite3 *db, const std::string &to, const std::function<void(const char *)> &step)
@@ -466,7 +452,7 @@ void writeBackup(sqlite3 *db, const std::string &to, const std::function<void(co
         if (at == 0 && n >= static_cast<int>(kApplicationIdAt + 4))
             for (std::size_t i = 0; i < 4; ++i)
                 block[kApplicationIdAt + i] = static_cast<char>(kBackupMark >> (8 * (3 - i)));
-        if (!writeAll(out.fd, block.data(), static_cast<std::size_t>(n)))
+        if (!writeAll(out.fd, {block.data(), static_cast<std::size_t>(n)}))
             fail();
         at += n;
         if (step)

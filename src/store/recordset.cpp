@@ -481,6 +481,7 @@ void Recordset::replaceStored()
         storedElsewhere_.clear();
     } else if (mode_ == EditMode::None && hasCurrent()) {
         row_ = std::move(storedElsewhere_);
+        storedElsewhere_.clear();
         dirty_.assign(recipeColumns().size(), false);
         changed();
     }

@@ -1,5 +1,7 @@
 #include "platform/com/registry.h"
 
+#include "base/write_all.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -232,20 +234,6 @@ std::optional<std::string> readWholeFile(const std::string &path)
     }
     ::close(fd);
     return text;
-}
-
-bool writeAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 // Writes to a temporary file in the same folder and renames it over the target.
