@@ -368,12 +368,17 @@ TEST_F(SaveAndCancel, SavedNewRowHoldsTheNormalisedValuesAndIsShownAgain)
     ASSERT_EQ(f.data1()->recordset().RecordCount(), 1);
     dialogs.expectYesNo("确实要_添加_吗?", true);
     check(f, "Check1", 2)->setChecked(true);
+    const QDate before = QDate::currentDate();
     f.bianji_Click(0);
+    const QDate after = QDate::currentDate();
     EXPECT_TRUE(f.editMode());
     EXPECT_EQ(f.bianji_dongzuo, "添加");
     EXPECT_FALSE(check(f, "Check1", 2)->isChecked());
     EXPECT_EQ(text(f, "peifangbianhao"), "208");
-    EXPECT_EQ(text(f, "nian"), QString::number(QDate::currentDate().year()));
+    // Today's date, read once by the add: the day before or after it, which
+    // differ only when it ran across midnight.
+    const QString day = text(f, "ri");
+    EXPECT_TRUE(QStringList({before.toString("yyyydd"), after.toString("yyyydd")}).contains(text(f, "nian") + day));
     set(f, "fuhefeimingcheng", -1, " SMA-13 ");
     set(f, "Text4", 1, " 12.50 ");
     set(f, "Text20", 3, "25.50");
@@ -387,8 +392,7 @@ TEST_F(SaveAndCancel, SavedNewRowHoldsTheNormalisedValuesAndIsShownAgain)
     EXPECT_EQ(f.cursor().shape(), Qt::ArrowCursor);
     const auto stored = query(folder().db(), "SELECT 沥青型号, \"6号4\", \"4号20\", 价格1, 月, 日 FROM 配方 WHERE 配方编号 = '208'");
     ASSERT_EQ(stored.size(), 1u);
-    const std::string day = QString::number(QDate::currentDate().day()).rightJustified(2, '0').toStdString();
-    EXPECT_EQ(stored[0], (std::vector<std::string>{"SMA-13", "12.5", "25.5", "", "03", day}));
+    EXPECT_EQ(stored[0], (std::vector<std::string>{"SMA-13", "12.5", "25.5", "", "03", day.toStdString()}));
     // The whole table in date order, standing on the saved row; the type menu rebuilt.
     EXPECT_EQ(text(f, "peifangbianhao"), "208");
     EXPECT_EQ(f.data1()->RecordSource(), "select  * from 配方 order by 年 & 月 & 日 & 配方编号");
@@ -1304,7 +1308,13 @@ TEST_F(SaveAndCancel, CopyFromTheFileMenuCarriesEveryValueButNumberAndDate)
                          {"4号20", "停用"}, {"仓位停用3", "1"}, {"超限系数", "50"}, {"目标7", "62.5"},
                          {"筛孔停用5", "1"}, {"说明", " 备注 "}}});
     dialogs.expectYesNo("确实要_复制_吗?", true).expectYesNo("确实要_保存_吗?", true);
+    const QDate before = QDate::currentDate();
     f.qvt_fuzhi_Click();
+    const QDate after = QDate::currentDate();
+    // This year, read once by the copy: the year before or after it, which
+    // differ only when it ran across New Year's midnight.
+    const QString year = text(f, "nian");
+    EXPECT_TRUE(QStringList({before.toString("yyyy"), after.toString("yyyy")}).contains(year));
     EXPECT_EQ(f.bianji_dongzuo, "复制");
     EXPECT_EQ(text(f, "peifangbianhao"), "42");
     EXPECT_TRUE(check(f, "Check2", 3)->isChecked());
@@ -1313,8 +1323,8 @@ TEST_F(SaveAndCancel, CopyFromTheFileMenuCarriesEveryValueButNumberAndDate)
     const auto rows = query(folder().db(), "SELECT 配方编号, 沥青型号, \"4号20\", 仓位停用3, 超限系数, 目标7, 筛孔停用5, 说明, 年 "
                                          "FROM 配方 ORDER BY CAST(配方编号 AS INTEGER)");
     ASSERT_EQ(rows.size(), 2u);
-    const std::string year = std::to_string(QDate::currentDate().year());
-    EXPECT_EQ(rows[1], (std::vector<std::string>{"42", "AC-20", "停用", "1", "50", "62.5", "1", " 备注 ", year}));
+    EXPECT_EQ(rows[1],
+              (std::vector<std::string>{"42", "AC-20", "停用", "1", "50", "62.5", "1", " 备注 ", year.toStdString()}));
     EXPECT_EQ(text(f, "peifangbianhao"), "42");
 }
 
