@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -372,6 +374,10 @@ namespace {
 // Where an SQLite file keeps its application id: four bytes, big-endian.
 constexpr std::size_t kApplicationIdAt = 68;
 
+// After a backup's name, the name it is written under until it is whole,
+// where the file system keeps no unnamed files.
+constexpr std::string_view kPartSuffix = ".part";
+
 } // namespace
 
 bool isOwnBackup(const std::filesystem::path &file)
@@ -389,8 +395,9 @@ bool isOwnBackup(const std::filesystem::path &file)
 std::string freeBackupName(const std::string &path)
 {
     std::error_code ec;
+    const auto exists = [&](const std::string &name) { return std::filesystem::exists(name, ec) || ec; };
     std::string name = path + ".bak";
-    for (int n = 1; std::filesystem::exists(name, ec) || ec; ++n)
+    for (int n = 1; exists(name) || exists(name + std::string(kPartSuffix)); ++n)
         name = path + ".bak" + std::to_string(n);
     return name;
 }
@@ -407,7 +414,43 @@ struct FileDescriptor {
     }
 };
 
+bool &unnamedBackups()
+{
+    static bool on = true;
+    return on;
+}
+
+// Whether `file` is one that only a write of a backup cut short leaves: an
+// empty file, or one with the backup mark.
+bool isLeftPart(const std::filesystem::path &file)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(file, ec) &&
+           ((std::filesystem::file_size(file, ec) == 0 && !ec) || isOwnBackup(file));
+}
+
+// Gives the whole copy `from` the name `to`, never over a file of that name.
+bool nameWhole(const std::string &from, const std::string &to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return false;
+    // A file system that cannot rename without replacing may still link.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return true;
+    }
+    if (errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP)
+        return false;
+    // Neither: a file of that name made in between these two is replaced.
+    std::error_code ec;
+    return !std::filesystem::exists(to, ec) && !ec && ::rename(from.c_str(), to.c_str()) == 0;
+}
+
 } // namespace
+
+void setUnnamedBackups(bool on) { unnamedBackups() = on; }
 
 void writeBackup(sqlite3 *db, const std::string &to, const std::function<void(const char *)> &step)
 {
@@ -423,47 +466,61 @@ void writeBackup(sqlite3 *db, const std::string &to, const std::function<void(co
         throw Failure(kErrFileAccess, "读不出数据库文件");
     // The copy is written without a name and gets `to` once it is whole and
     // on the disk, so that a copy cut short (the program killed, the power
-    // gone) leaves nothing behind; and never over a file of that name. Only a
-    // file system without unnamed files gets it written under its name, with
-    // the mark in its first block.
+    // gone) leaves nothing behind; and never over a file of that name. A file
+    // system without unnamed files gets it written as "<to>.part", never over
+    // a file either, and renamed once whole; removeOwnBackups takes what a
+    // write cut short leaves there (empty, or with the mark in its first
+    // block).
     const std::filesystem::path target(to);
     const std::string folder = target.has_parent_path() ? target.parent_path().string() : std::string(".");
-    FileDescriptor out{::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)};
+    const std::string part = to + std::string(kPartSuffix);
+    FileDescriptor out{unnamedBackups() ? ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666) : -1};
     const bool unnamed = out.fd >= 0;
-    if (!unnamed)
-        out.fd = ::open(to.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
     const Failure failed(kErrFileAccess, "备份 " + to + " 写不进去");
+    if (!unnamed) {
+        std::error_code ec;
+        if (std::filesystem::exists(to, ec) || ec)
+            throw failed;
+        out.fd = ::open(part.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    }
     if (out.fd < 0)
         throw failed;
+    // A partial copy under a name goes on every way out.
+    struct Partial {
+        std::string path;
+        ~Partial()
+        {
+            std::error_code ec;
+            if (!path.empty())
+                std::filesystem::remove(path, ec);
+        }
+    } partial{unnamed ? std::string() : part};
     if (step)
         step("backup opened");
-    const auto fail = [&] {
-        if (!unnamed) {
-            std::error_code ec;
-            std::filesystem::remove(to, ec);
-        }
-        throw failed;
-    };
     std::vector<char> block(1 << 20);
     for (sqlite3_int64 at = 0; at < size;) {
         const auto n = static_cast<int>(std::min<sqlite3_int64>(static_cast<sqlite3_int64>(block.size()), size - at));
         if (file->pMethods->xRead(file, block.data(), n, at) != SQLITE_OK)
-            fail();
+            throw failed;
         if (at == 0 && n >= static_cast<int>(kApplicationIdAt + 4))
             for (std::size_t i = 0; i < 4; ++i)
                 block[kApplicationIdAt + i] = static_cast<char>(kBackupMark >> (8 * (3 - i)));
         if (!writeAll(out.fd, {block.data(), static_cast<std::size_t>(n)}))
-            fail();
+            throw failed;
         at += n;
         if (step)
             step("backup block written");
     }
     if (::fdatasync(out.fd) != 0)
-        fail();
+        throw failed;
     if (unnamed) {
         const std::string self = "/proc/self/fd/" + std::to_string(out.fd);
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) != 0)
             throw failed;
+    } else {
+        if (!nameWhole(part, to))
+            throw failed;
+        partial.path.clear();
     }
 }
 
@@ -472,15 +529,21 @@ void removeOwnBackups(const std::string &path)
     const std::filesystem::path file(path);
     const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
     const std::string stem = file.filename().string() + ".bak";
+    // "<stem>" or "<stem><digits>".
+    const auto backupName = [&](std::string_view name) {
+        return name.substr(0, stem.size()) == stem &&
+               std::all_of(name.begin() + static_cast<std::ptrdiff_t>(stem.size()), name.end(),
+                           [](char c) { return c >= '0' && c <= '9'; });
+    };
     std::error_code ec;
     std::vector<std::filesystem::path> own;
     for (const auto &entry : std::filesystem::directory_iterator(folder, ec)) {
         const std::string name = entry.path().filename().string();
-        if (name.compare(0, stem.size(), stem) != 0 ||
-            !std::all_of(name.begin() + static_cast<std::ptrdiff_t>(stem.size()), name.end(),
-                         [](char c) { return c >= '0' && c <= '9'; }))
-            continue;
-        if (entry.is_regular_file(ec) && isOwnBackup(entry.path()))
+        const std::string_view view(name);
+        if (backupName(view) ? entry.is_regular_file(ec) && isOwnBackup(entry.path())
+                             : view.ends_with(kPartSuffix) &&
+                                   backupName(view.substr(0, view.size() - kPartSuffix.size())) &&
+                                   isLeftPart(entry.path()))
             own.push_back(entry.path());
     }
     for (const auto &p : own)

@@ -82,18 +82,24 @@ inline constexpr std::uint32_t kBackupMark = 0x4B584241; // "KXBA"
 
 // Whether `file` is an SQLite file with the backup mark.
 bool isOwnBackup(const std::filesystem::path &file);
-// The first of "<path>.bak", "<path>.bak1", ... that names no file.
+// The first of "<path>.bak", "<path>.bak1", ... that names no file, and
+// whose "<name>.part" names none.
 std::string freeBackupName(const std::string &path);
 // Copies the database file of the connection `db` byte for byte to the new
 // file `to`, with the backup mark, reading it through the connection's own
 // file handle, so that the locks the connection holds stay. `to` names the
 // copy only once it is whole, also when the process ends in between (where
-// the file system keeps unnamed files). Throws when `to` exists or the copy
-// fails; a partial copy is removed. `step` is called once the copy is open
-// and after each block.
+// the file system keeps unnamed files; elsewhere it is written as
+// "<to>.part" and renamed). Throws when `to` exists or the copy fails; a
+// partial copy is removed. `step` is called once the copy is open and after
+// each block.
 void writeBackup(sqlite3 *db, const std::string &to, const std::function<void(const char *)> &step = {});
-// Removes every "<path>.bak", "<path>.bak<n>" that carries the backup mark;
-// other files are left alone.
+// Test seam: off, backups are written as on a file system without unnamed
+// files.
+void setUnnamedBackups(bool on);
+// Removes every "<path>.bak", "<path>.bak<n>" that carries the backup mark,
+// and every "<that name>.part" that is empty or carries it; other files are
+// left alone.
 void removeOwnBackups(const std::string &path);
 
 } // namespace kx

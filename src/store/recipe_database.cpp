@@ -248,8 +248,11 @@ void RecipeDatabase::changeFile(const std::function<bool()> &needed, const std::
             throw failureOf(SQLITE_BUSY, {});
         changeStep("locked");
         if (needed()) {
-            backup = freeBackupName(path_);
-            writeBackup(db_, backup, changeStep);
+            // Named only once written: a name that another program took in
+            // between is not ours to remove.
+            const std::string name = freeBackupName(path_);
+            writeBackup(db_, name, changeStep);
+            backup = name;
             changeStep("backup named");
             change();
             changeStep("changed");

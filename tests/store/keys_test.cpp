@@ -459,6 +459,32 @@ TEST(Keys, AStaleDeleteTakesOnlyTheRecipeItRead)
     }
 }
 
+// Another program that takes the backup's name while the copy is written
+// keeps its file: the conversion waits for the next open.
+TEST(Keys, ABackupNameTakenWhileTheCopyIsWrittenStaysTheOtherProgramsFile)
+{
+    for (const bool unnamedFiles : {true, false}) {
+        SCOPED_TRACE(unnamedFiles ? "unnamed files" : "no unnamed files");
+        setUnnamedBackups(unnamedFiles);
+        const auto dir = freshDir("taken");
+        const auto path = (dir / "沥青配方表").string();
+        ASSERT_TRUE(kEarlier.make(path, numbered(3)));
+        RecipeDatabase::setOnChangeStep([&](const char *step) {
+            if (std::string_view(step) == "backup opened")
+                std::ofstream(path + ".bak") << "another program's";
+        });
+        RecipeDatabase::open(path);
+        RecipeDatabase::setOnChangeStep({});
+        EXPECT_FALSE(autoincrement(path));
+        EXPECT_EQ(bytesOf(dir / "沥青配方表.bak"), "another program's");
+        RecipeDatabase::open(path);
+        EXPECT_TRUE(autoincrement(path));
+        EXPECT_EQ(filesIn(dir), (std::set<std::string>{"沥青配方表", "沥青配方表.bak"}));
+        EXPECT_EQ(bytesOf(dir / "沥青配方表.bak"), "another program's");
+    }
+    setUnnamedBackups(true);
+}
+
 // A conversion at the open cut short at any of its steps, by the end of the
 // process or by a failure, is done by the next open: the file in the journal
 // mode the conversion gives it (WAL mode kept, the rollback journal after a
@@ -475,14 +501,18 @@ TEST(Keys, AConversionCutShortAnywhereIsDoneByTheNextOpen)
         std::string changes; // by another program, before
         const char *journal; // after the next open
         std::vector<std::string> users; // a user's own files beside it
+        bool unnamedFiles = true; // whether the file system keeps them
     } cases[] = {
         {"a file of the previous version in WAL mode", kEarlier, sequenceRow + "PRAGMA journal_mode = WAL", "wal", {}},
         {"a file of the previous version beside a user's .bak and .bak1", kEarlier, sequenceRow, "delete",
          {"沥青配方表.bak", "沥青配方表.bak1"}},
         {"a one-table file in WAL mode", kOneTable, "PRAGMA journal_mode = WAL", "delete", {}},
+        {"a file of the previous version beside a user's .bak, where there are no unnamed files", kEarlier,
+         sequenceRow, "delete", {"沥青配方表.bak"}, false},
     };
     enum class End { Killed, Failed };
     for (const auto &c : cases) {
+        setUnnamedBackups(c.unnamedFiles);
         const auto original = (freshDir("cutshort") / "沥青配方表").string();
         ASSERT_TRUE(c.kind.make(original, numbered(5)));
         ASSERT_EQ(OtherProgram(original).exec(c.changes), "");
@@ -553,4 +583,5 @@ TEST(Keys, AConversionCutShortAnywhereIsDoneByTheNextOpen)
             }
         }
     }
+    setUnnamedBackups(true);
 }

@@ -600,11 +600,16 @@ TEST(Migration, OnlyTheProgramsOwnBackupsGoOnceAMoveCommits)
     struct Case {
         const char *name;
         std::vector<std::string> marked, users; // backups beside the file before it opens
+        std::vector<std::string> empty = {}; // left by a backup write cut short at its start
     } cases[] = {
         {"none", {}, {}},
         {"a backup left by an interrupted move", {"沥青配方表.bak"}, {}},
         {"a user's own file of that name", {}, {"沥青配方表.bak"}},
         {"both, and more", {"沥青配方表.bak1", "沥青配方表.bak7"}, {"沥青配方表.bak", "沥青配方表.bak2"}},
+        {"backups being written where there are no unnamed files",
+         {"沥青配方表.bak.part"},
+         {"沥青配方表.bak1.part", "沥青配方表.part", "沥青配方表.bakx.part"},
+         {"沥青配方表.bak2.part", "沥青配方表.bak3"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -620,6 +625,11 @@ TEST(Migration, OnlyTheProgramsOwnBackupsGoOnceAMoveCommits)
             std::filesystem::copy_file(path, dir / name);
             EXPECT_FALSE(isOwnBackup(dir / name));
             kept.insert(name);
+        }
+        for (const auto &name : c.empty) {
+            std::ofstream(dir / name).flush();
+            if (!name.ends_with(".part"))
+                kept.insert(name); // an empty .bak may be anyone's
         }
         const std::string original = bytesOf(path);
         RecipeDatabase::open(path);
@@ -661,6 +671,24 @@ TEST(Migration, OnlyTheProgramsOwnBackupsGoOnceAMoveCommits)
     EXPECT_EQ(kxtest::runProgram(PROBE_READ_PATH, {path}), 1) << "another process read the locked file";
     EXPECT_EQ(holder.exec("COMMIT"), "");
     EXPECT_EQ(kxtest::runProgram(PROBE_READ_PATH, {path}), 0);
+    // Where the file system keeps no unnamed files: written as "<name>.part"
+    // and renamed once whole, never over a file of either name.
+    setUnnamedBackups(false);
+    EXPECT_THROW(writeBackup(OtherProgram(path).handle(), path + ".bak1"), Failure);
+    EXPECT_EQ(bytesOf(path + ".bak1"), "a user's notes");
+    std::ofstream(path + ".bak3.part") << "a user's notes";
+    EXPECT_EQ(freeBackupName(path), path + ".bak4");
+    EXPECT_THROW(writeBackup(OtherProgram(path).handle(), path + ".bak3"), Failure);
+    EXPECT_EQ(bytesOf(path + ".bak3.part"), "a user's notes");
+    std::vector<std::string> steps;
+    writeBackup(OtherProgram(path).handle(), path + ".bak4", [&](const char *step) {
+        steps.emplace_back(step);
+        EXPECT_FALSE(std::filesystem::exists(path + ".bak4")) << step; // nothing under the name until whole
+    });
+    EXPECT_EQ(steps.front(), "backup opened");
+    EXPECT_EQ(bytesOf(path + ".bak4"), b);
+    EXPECT_FALSE(std::filesystem::exists(path + ".bak4.part"));
+    setUnnamedBackups(true);
 }
 
 TEST(Layout, OtherProgramsReadAndWriteTable配方AsATable)
